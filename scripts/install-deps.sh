@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building, rendering and testing VeskNimbo need, from Debian's archive.
+# Quiet and idempotent: apt-get runs only when a package is missing.
+#   scripts/install-deps.sh          build and render
+#   scripts/install-deps.sh --test   also what the tests need (Xvfb, Ardour, ...)
+set -euo pipefail
+
+build_packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libbenchmark-dev
+  libsndfile1-dev libsmf-dev
+  libcairo2-dev libstb-dev librsvg2-dev fonts-roboto-unhinted
+  libx11-dev
+)
+test_packages=(
+  xvfb xauth libxtst-dev x11-apps xdotool
+  ardour sox
+)
+
+wanted=("${build_packages[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+  wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if (( ${#missing[@]} == 0 )); then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
