@@ -158,7 +158,9 @@ public:
 
   // Wrappers say when the audio thread may be inside a process call (between switching processing
   // on and off). While it is, changes from other threads are deferred (see the file comment).
-  void SetAudioRunning(bool running) { mAudioRunning.store(running, std::memory_order_release); }
+  // Switching it off applies the changes still deferred, on the calling thread: call it after the
+  // last process call has returned.
+  void SetAudioRunning(bool running);
   bool IsAudioRunning() const { return mAudioRunning.load(std::memory_order_acquire); }
   // Audio thread, at the start of every block: applies the deferred changes in index order.
   void ApplyPendingParamChanges();
