@@ -1,0 +1,29 @@
+// Filter.h — resonant low-pass: a fixed pre-filter, three tuned one-pole stages and band-pass feedback.
+#pragma once
+
+// The plug-in writes the targets (cutoff, feedback, cutoffMod, sampleRate) directly; the filter
+// smooths cutoff, feedback and coefficient towards them over about 1000, 167 and 50 processed
+// samples. A new filter starts closed and opens over its first samples. The input itself moves
+// the cutoff by 0.008 per unit, and the tuned frequency stays within 49 ... 4900 Hz.
+//
+// An input of exactly zero (either sign) is returned unchanged and freezes the whole state, so
+// silence between notes holds the filter where it was. While sampleRate is not positive the
+// coefficient holds its last value instead of becoming infinite.
+class Filter {
+public:
+  double process(double input);
+
+  double cutoff = 0.99;                       // target cutoff, fraction of 7000 Hz
+  double resonance = 0.0;                     // the plug-in's resonance setting; read only by its feedback rule
+  double feedback = (0.99 - 0.17) * 1.2;      // target feedback amount, 0.9 ... 2.8 from the plug-in
+  double stage0 = 0.0;                        // fixed pre-filter state
+  double stage1 = 0.0;                        // first tuned stage
+  double stage2 = 0.0;                        // second tuned stage
+  double stage3 = 0.0;                        // third tuned stage, the output
+  double cutoffMod = 0.0;                     // unsmoothed offset added to the cutoff, written every sample
+  int sampleRate = 44100;                     // Hz
+  double twoPi = 2.0 * 3.141592653589793;     // 6.283185307179586
+  double g = 0.0;                             // smoothed coefficient of the tuned stages
+  double smoothedCutoff = 0.0;                // cutoff after smoothing
+  double smoothedFeedback = 0.0;              // feedback after smoothing
+};
