@@ -1,0 +1,297 @@
+// VeskNimbo.cpp — the plug-in class: parameters, construction, the per-sample voice, sample-rate
+// and parameter handling, instance creation; the VST 3 registration values at the end.
+#include "VeskNimbo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "VeskNimboEditor.h"
+#include "wdl/WDL_Mutex.h"
+
+#ifndef VESK_MAKER_URL
+#define VESK_MAKER_URL "https://www.veskmusic.com/"
+#endif
+#ifndef VESK_MAKER_EMAIL
+#define VESK_MAKER_EMAIL "info@veskmusic.com"
+#endif
+
+namespace {
+
+// Identity checks: four-character codes of four characters, a synth needs MIDI in and no audio in.
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) { ++a; ++b; }
+  return *a == *b;
+}
+static_assert(sizeof("Nm4x") == 5 && sizeof("VesK") == 5, "four-character codes");
+static_assert(kVeskNimboConfig.uniqueID == 0x4E6D3478, "plug-in code 'Nm4x'");
+static_assert(kVeskNimboConfig.mfrID == 0x5665734B, "manufacturer code 'VesK'");
+static_assert(SameText(kVeskNimboConfig.channelIOStr, "0-2"), "no audio input, one stereo output");
+static_assert(kVeskNimboConfig.plugDoesMidiIn, "a synthesizer takes MIDI");
+static_assert(kVeskNimboConfig.nParams == 7, "seven parameters");
+
+// The parameter table. exponent 0: linear; otherwise a power curve of that exponent.
+struct ParamRow {
+  EParams index;
+  const char* name;
+  bool isInteger;
+  double defaultValue, minValue, maxValue, step, exponent;
+};
+constexpr ParamRow kParamTable[] = {
+  { kTune,      "Tune",      false, 1.0,  0.0,  2.0,  0.001, 0.0 },
+  { kWaveform,  "Waveform",  true,  1.0,  1.0,  2.0,  1.0,   0.0 },
+  { kCutoff,    "Cutoff",    false, 0.06, 0.02, 0.5,  0.001, 2.0 },
+  { kResonance, "Resonance", false, 1.47, 0.9,  2.0,  0.001, 0.0 },
+  { kEnvMod,    "EnvMod",    false, 0.26, 0.07, 0.7,  0.001, 0.0 },
+  { kDecay,     "Decay",     false, 0.6,  0.6,  7.0,  0.001, 2.0 },
+  { kAccent,    "Accent",    false, 0.0,  0.0,  0.25, 0.001, 0.0 },
+};
+static_assert(std::size(kParamTable) == kNumParams, "one row per parameter");
+
+constexpr double kGlideRate = 8.7964594312;  // glide time constant 1 / 8.796... s, about 113.7 ms
+
+}  // namespace
+
+const char* const kMakerWebSite = VESK_MAKER_URL;
+const char* const kProductPage = VESK_MAKER_URL "vesk-nimbo/";
+const char* const kMakerEmail = VESK_MAKER_EMAIL;
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+VeskNimbo::VeskNimbo(const InstanceInfo& info) : IPlug(info, kVeskNimboConfig) {
+  for (const ParamRow& row : kParamTable) {
+    IParam* param = GetParam(row.index);
+    if (row.isInteger) {
+      param->InitInt(row.name, static_cast<int>(row.defaultValue), static_cast<int>(row.minValue),
+                     static_cast<int>(row.maxValue), "", IParam::kFlagsNone, "");
+    } else if (row.exponent == 0.0) {
+      param->InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, "",
+                        IParam::kFlagsNone, "", IParam::ShapeLinear(), IParam::kUnitDefault, nullptr);
+    } else {
+      param->InitDouble(row.name, row.defaultValue, row.minValue, row.maxValue, row.step, "",
+                        IParam::kFlagsNone, "", IParam::ShapePowCurve(row.exponent), IParam::kUnitDefault,
+                        nullptr);
+    }
+  }
+
+  using Stage = EnvelopeGenerator;
+  mAmpEnvelope.setStageValue(Stage::StageAttack, 0.004);
+  mAmpEnvelope.setStageValue(Stage::StageDecay, 7.0);
+  mAmpEnvelope.setStageValue(Stage::StageSustain, 0.001);
+  mAmpEnvelope.setStageValue(Stage::StageRelease, 0.1);
+  mAccentEnvelope.setStageValue(Stage::StageAttack, 0.025);
+  mAccentEnvelope.setStageValue(Stage::StageDecay, 0.9);
+  mAccentEnvelope.setStageValue(Stage::StageSustain, 0.001);
+  mAccentEnvelope.setStageValue(Stage::StageRelease, 0.02);
+  mFilterEnvelope.setStageValue(Stage::StageAttack, 0.004);
+  mFilterEnvelope.setStageValue(Stage::StageSustain, 0.001);
+  mFilterEnvelope.setStageValue(Stage::StageRelease, 0.02);  // its decay comes from "Decay"
+
+  mGlideCoefficient = kGlideRate / static_cast<double>(mSampleRate);
+
+  mMIDIReceiver.noteOn.connect(this, &VeskNimbo::onNoteOn);
+  mMIDIReceiver.noteOff.connect(this, &VeskNimbo::onNoteOff);
+  mAmpEnvelope.beganEnvelopeCycle.connect(this, &VeskNimbo::onBeganEnvelopeCycle);
+  mAmpEnvelope.finishedEnvelopeCycle.connect(this, &VeskNimbo::onFinishedEnvelopeCycle);
+
+  mMakeGraphicsFunc = [this]() { return MakeGraphics(*this, 600, 190, 60, 1.f); };
+  mLayoutFunc = [](IGraphics* graphics) { LayoutVeskNimbo(graphics); };
+}
+
+VeskNimbo::~VeskNimbo() = default;
+
+// ---------------------------------------------------------------------------------------------
+// The voice
+
+void VeskNimbo::ProcessMidiMsg(const IMidiMsg& msg) { mMIDIReceiver.onMessageReceived(msg); }
+
+void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames) {
+  // A missing output array still renders, so the voice keeps time with the host.
+  sample* left = outputs != nullptr ? outputs[0] : nullptr;
+  sample* right = outputs != nullptr ? outputs[1] : nullptr;
+
+  for (int i = 0; i < nFrames; ++i) {
+    // Notes due at this sample; the slots see the slide state of the previous sample.
+    mMIDIReceiver.advance();
+
+    // Slide state: a slide note past the amplitude attack holds the envelopes.
+    const int velocity = mMIDIReceiver.mLastVelocity;
+    bool regular = true;
+    if (IsSlideVelocity(velocity)) {
+      regular = mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
+      mNoRetrigger = !regular;
+    } else {
+      mNoRetrigger = false;
+    }
+    const bool prevSlide = IsSlideVelocity(mReleasedVelocity);
+
+    // Glide or jump. The first note of an instance has no pitch to glide from: it starts on its own.
+    const double target = mMIDIReceiver.mLastFrequency;
+    if (mCurrentFrequency < 0.0) {
+      mCurrentFrequency = target;
+    } else if (!regular || prevSlide) {
+      mCurrentFrequency = mCurrentFrequency + (target - mCurrentFrequency) * mGlideCoefficient;
+    } else {
+      mCurrentFrequency = target;
+    }
+
+    // Accent: the envelope and its smoother run only while an accented note is the last one.
+    if (IsAccentVelocity(velocity)) {
+      mAccentLevel = mAccentSmoother.process(mAccentEnvelope.nextSample());
+    } else {
+      mAccentLevel = 0.0;
+    }
+
+    // Pitch bend, linear on each side of the centre: down halves, up nearly doubles.
+    const double bend = mMIDIReceiver.mPitchBend + 1.0;
+    mBendFactor = bend < 1.0 ? bend * 0.5 + 0.5 : bend;
+
+    // Oscillator; the previous filter output wobbles the pitch slightly.
+    double frequency = mFilterOut * 0.008 + (mCurrentFrequency * mTuneFactor) * mBendFactor;
+    frequency = std::min(frequency, 10000.0);
+    frequency = std::max(frequency, 20.0);
+    mOscillator.setFrequency(frequency);
+    mOscOut = mOscillator.nextSample();
+
+    // Filter: envelope and accent move the cutoff; above a cutoff of 0.17 the feedback follows.
+    const double envelope = mFilterEnvSmoother.process(mFilterEnvelope.nextSample() * mEnvMod);
+    const double mod = envelope * 0.8 + mAccentLevel * mAccentAmount;
+    mFilter.cutoffMod = mod;
+    if (mFilter.cutoff > 0.17) {
+      mFilter.feedback = std::max(std::min((mFilter.cutoff - 0.17) * 1.2 + (mod + mFilter.resonance), 2.8), 0.9);
+    }
+    mFilterOut = mFilter.process(mOscOut * (mWaveform == 2 ? 0.4 : 0.5));
+
+    // Level and output.
+    mAmpLevel = mAmpSmoother.process(mAmpEnvelope.nextSample() * 0.8 + (mAccentLevel + mAccentLevel) * mAccentAmount);
+    const double out = mLimiter.process(mFilterOut * 0.7) * mAmpLevel;
+    if (right != nullptr) right[i] = out;
+    if (left != nullptr) left[i] = out;
+  }
+
+  mMIDIReceiver.endBlock(std::max(nFrames, 0));
+}
+
+void VeskNimbo::onNoteOn(int /*note*/, int /*velocity*/) {
+  mAccentEnvelope.enterStage(EnvelopeGenerator::StageAttack);
+  // A slide state that meets a released or finished envelope has nothing left to hold: the note
+  // starts the envelopes again (otherwise a slide note released during its attack would keep every
+  // following note silent).
+  const EnvelopeGenerator::EnvelopeStage ampStage = mAmpEnvelope.currentStage;
+  const bool ampIdle = ampStage == EnvelopeGenerator::StageRelease || ampStage == EnvelopeGenerator::StageOff;
+  if (!mNoRetrigger || ampIdle) {
+    mAmpEnvelope.enterStage(EnvelopeGenerator::StageAttack);
+    mFilterEnvelope.enterStage(EnvelopeGenerator::StageAttack);
+  }
+}
+
+void VeskNimbo::onNoteOff(int /*note*/, int velocity) {
+  mAccentEnvelope.enterStage(EnvelopeGenerator::StageRelease);
+  // A slide note's note-off leaves the envelopes running, so the next note glides instead of
+  // retriggering.
+  if (!mNoRetrigger && mAmpEnvelope.currentStage != EnvelopeGenerator::StageOff) {
+    mAmpEnvelope.enterStage(EnvelopeGenerator::StageRelease);
+    mFilterEnvelope.enterStage(EnvelopeGenerator::StageRelease);
+  }
+  mReleasedVelocity = velocity;
+}
+
+void VeskNimbo::onBeganEnvelopeCycle() { mOscillator.muted = false; }
+
+void VeskNimbo::onFinishedEnvelopeCycle() { mOscillator.muted = true; }
+
+// ---------------------------------------------------------------------------------------------
+// Sample rate and parameters
+
+void VeskNimbo::OnReset() {
+  // A rate the voice cannot use (below 1 Hz, not finite, beyond 32 bits) keeps the previous one.
+  const double hostRate = GetSampleRate();
+  if (!(hostRate >= 1.0) || !(hostRate < 2147483648.0)) return;
+
+  mSampleRate = static_cast<int32_t>(hostRate);
+  const double rate = static_cast<double>(mSampleRate);
+  mOscillator.setSampleRate(rate);
+  mAmpEnvelope.setSampleRate(rate);
+  mFilterEnvelope.setSampleRate(rate);
+  mAccentEnvelope.setSampleRate(rate);
+  mFilter.sampleRate = mSampleRate;
+  // Smoothing over about 100 samples at 44100 Hz, 2.27 ms at any rate.
+  mAmpSmoother.coefficient = 441.0 / rate;
+  mFilterEnvSmoother.coefficient = 441.0 / rate;
+  mAccentSmoother.coefficient = 441.0 / rate;
+  mGlideCoefficient = kGlideRate / rate;
+}
+
+void VeskNimbo::ApplyFeedbackRule() {
+  double feedback = mFilter.resonance;
+  if (mFilter.cutoff > 0.17) feedback = (mFilter.resonance + mFilter.cutoffMod) + (mFilter.cutoff - 0.17) * 1.2;
+  mFilter.feedback = std::max(std::min(feedback, 2.8), 0.9);
+}
+
+void VeskNimbo::OnParamChange(int paramIdx) {
+  const IParam* param = GetParam(paramIdx);
+  if (param == nullptr) return;
+  const double value = param->Value();  // stored in range by the framework
+  switch (paramIdx) {
+    case kTune:
+      mTuneFactor = value < 1.0 ? value * 0.5 + 0.5 : value;
+      break;
+    case kWaveform:
+      mWaveform = static_cast<int32_t>(value);
+      mOscillator.setMode(mWaveform == 1 ? Saw : Square);
+      break;
+    case kCutoff:
+      mFilter.cutoff = value;
+      ApplyFeedbackRule();
+      break;
+    case kResonance:
+      mFilter.resonance = value;
+      ApplyFeedbackRule();
+      break;
+    case kEnvMod:
+      mEnvMod = value;
+      break;
+    case kDecay:
+      mFilterEnvelope.setStageValue(EnvelopeGenerator::StageDecay, value);
+      break;
+    case kAccent:
+      mAccentAmount = value;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instance creation: one construction at a time in the process, whichever host format asks.
+
+IPlug* MakePlug(const InstanceInfo& info) {
+  static WDL_Mutex sMutex;
+  WDL_MutexLock lock(&sMutex);
+  try {
+    return new VeskNimbo(info);
+  } catch (...) {
+    return nullptr;  // the storage is freed by the failed new; the lock is released on return
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// VST 3 registration values
+
+constexpr Vst3Identity kVst3Identity = {
+  "VeskMusic",                                              // factory vendor
+  VESK_MAKER_URL,                                           // factory URL
+  VESK_MAKER_EMAIL,                                         // factory e-mail
+  16,                                                       // factory flags: unicode
+  { 0xF2AEE70D, 0x00DE4F4E, FourCC("VesK"), FourCC("Nm4x") },  // class identifier
+  0x7FFFFFFF,                                               // any number of instances
+  "Audio Module Class",
+  "VeskNimbo",
+  2,                                                        // simple mode supported
+  "Instrument|Synth",
+  "",                                                       // class vendor: from the factory
+  "3.0.0",
+  "VST 3.7.4",
+};
