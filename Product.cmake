@@ -3,7 +3,7 @@
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/VeskNimbo.cpp)
   set(VESK_PLUGIN_SOURCES VeskNimbo.cpp)
   if(VESK_EDITOR AND TARGET vesk_graphics AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/VeskNimboEditor.cpp)
-    list(APPEND VESK_PLUGIN_SOURCES VeskNimboEditor.cpp)
+    list(APPEND VESK_PLUGIN_SOURCES VeskNimboEditor.cpp VeskNimboControls.cpp)
     set(VESK_PLUGIN_HAS_EDITOR ON)
   else()
     list(APPEND VESK_PLUGIN_SOURCES VeskNimboEditorNone.cpp)
