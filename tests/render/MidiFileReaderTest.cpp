@@ -1,0 +1,161 @@
+// Reading Standard MIDI Files: the tempo map, merging of tracks, rounding to the sample, the
+// messages kept, and files that must be refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "MidiFileReader.h"
+#include "MidiFileWriter.h"
+
+namespace vesk::render {
+namespace {
+
+using test::SmfEvent;
+using test::TempoEvent;
+using test::WriteMidiFile;
+
+class MidiFileReaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() /
+           ("vesk-midi-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(mDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(mDir); }
+  std::string Path(const char* name) const { return (mDir / name).string(); }
+
+  std::filesystem::path mDir;
+};
+
+// 480 pulses per quarter. 120 BPM (500000 µs) until pulse 960, i.e. 1.0 s; 60 BPM after it, so a
+// quarter lasts 1.0 s from there on. The tempo lives in track 1, the notes in tracks 2 and 3.
+const std::vector<SmfEvent> kTempoChangeSong = {
+  {1, 0, TempoEvent(500000)},
+  {1, 960, TempoEvent(1000000)},
+  {2, 480, {0x90, 45, 100}},    // 0.5 s
+  {3, 700, {0x91, 50, 5}},      // 0.729166... s, other track and channel
+  {2, 1440, {0x80, 45, 0}},     // 1.0 s + 480 pulses at 60 BPM = 2.0 s
+  {3, 1512, {0x81, 50, 0}},     // 1.0 s + 552 pulses = 2.15 s
+  {2, 2400, {0xE0, 0x00, 0x60}},  // 1.0 s + 3 quarters = 4.0 s, pitch wheel
+};
+
+struct TimingCase {
+  double rate;
+  std::vector<int64_t> frames;  // frame of each kept message, in time order
+};
+
+TEST_F(MidiFileReaderTest, TempoMapAndTracksMergeToExactFrames) {
+  ASSERT_TRUE(WriteMidiFile(Path("song.mid"), 480, kTempoChangeSong));
+  const TimingCase cases[] = {
+    {44100.0, {22050, 32156, 88200, 94815, 176400}},  // 0.729166 s × 44100 = 32156.25
+    {48000.0, {24000, 35000, 96000, 103200, 192000}},
+  };
+  for (const TimingCase& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Score score;
+    std::string error;
+    ASSERT_TRUE(ReadMidiFile(Path("song.mid"), c.rate, score, error)) << error;
+    ASSERT_EQ(score.midi.size(), c.frames.size());
+    for (size_t i = 0; i < c.frames.size(); ++i) EXPECT_EQ(score.midi[i].frame, c.frames[i]) << "message " << i;
+    EXPECT_EQ(score.midi[1].bytes.status, 0x91);
+    EXPECT_EQ(score.midi[1].bytes.data2, 5);
+    EXPECT_EQ(score.lastEventFrame, c.frames.back());
+  }
+}
+
+// At 96 pulses per quarter and 120 BPM one pulse is 229.6875 frames at 44100 Hz: frames are
+// rounded, not truncated, and the error never accumulates.
+TEST_F(MidiFileReaderTest, FramesAreRoundedSecondsTimesRate) {
+  ASSERT_TRUE(WriteMidiFile(Path("fine.mid"), 96,
+                            {{1, 1, {0x90, 40, 64}}, {1, 3, {0x80, 40, 0}}, {1, 96 * 1000 + 1, {0x90, 41, 64}}}));
+  Score score;
+  std::string error;
+  ASSERT_TRUE(ReadMidiFile(Path("fine.mid"), 44100.0, score, error)) << error;
+  ASSERT_EQ(score.midi.size(), 3u);
+  EXPECT_EQ(score.midi[0].frame, 230);       // 229.6875
+  EXPECT_EQ(score.midi[1].frame, 689);       // 689.0625
+  EXPECT_EQ(score.midi[2].frame, 22050230);  // 500 s + 229.6875
+}
+
+TEST_F(MidiFileReaderTest, KeepsOnlyNotesAndPitchWheel) {
+  ASSERT_TRUE(WriteMidiFile(Path("mixed.mid"), 480,
+                            {{1, 0, {0xB0, 7, 100}},         // control change
+                             {1, 0, {0xC0, 5}},              // program change
+                             {1, 10, {0x90, 60, 0}},         // note-on with velocity 0: kept as it is
+                             {1, 20, {0xA0, 60, 30}},        // polyphonic pressure
+                             {1, 30, {0xD0, 30}},            // channel pressure
+                             {1, 40, {0xEF, 0x7F, 0x7F}},    // pitch wheel, channel 16
+                             {1, 50, {0xFF, 0x01, 0x02, 'h', 'i'}},  // text
+                             {1, 60, {0x8F, 61, 64}}}));
+  Score score;
+  std::string error;
+  ASSERT_TRUE(ReadMidiFile(Path("mixed.mid"), 48000.0, score, error)) << error;
+  ASSERT_EQ(score.midi.size(), 3u);
+  EXPECT_EQ(score.midi[0].bytes.status, 0x90);
+  EXPECT_EQ(score.midi[0].bytes.data2, 0);
+  EXPECT_EQ(score.midi[1].bytes.status, 0xEF);
+  EXPECT_EQ(score.midi[1].bytes.data1, 0x7F);
+  EXPECT_EQ(score.midi[1].bytes.data2, 0x7F);
+  EXPECT_EQ(score.midi[2].bytes.status, 0x8F);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(MidiFileReaderTest, RefusesWhatIsNoMidiFile) {
+  ASSERT_TRUE(WriteMidiFile(Path("good.mid"), 480, kTempoChangeSong));
+  const std::string good = ReadBytes(Path("good.mid"));
+  ASSERT_GT(good.size(), 40u);
+  std::string smpte = good;
+  smpte[12] = static_cast<char>(0xE7);  // division: 25 frames per second instead of pulses per quarter
+  std::string badStatus = good;
+  // The first track's first event (after "MTrk", length and a delta time of 0) gets a data byte
+  // where a status byte must be.
+  badStatus[14 + 8 + 1] = 0x10;
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+    {"empty", ""},
+    {"text", "this is not a MIDI file at all, just some words\n"},
+    {"header only", good.substr(0, 14)},
+    {"truncated track", good.substr(0, good.size() - 7)},
+    {"wrong chunk length", std::string("MThd\0\0\0\x09", 8) + good.substr(8)},
+    {"smpte division", smpte},
+    {"bad status byte", badStatus},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(Path("bad.mid"), std::ios::binary);
+      out << c.bytes;
+    }
+    Score score;
+    score.midi.push_back({7, {0x90, 1, 1}});
+    std::string error;
+    EXPECT_FALSE(ReadMidiFile(Path("bad.mid"), 44100.0, score, error));
+    EXPECT_NE(error.find("bad.mid"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    ASSERT_EQ(score.midi.size(), 1u);  // the score is left as it was
+  }
+}
+
+TEST_F(MidiFileReaderTest, RefusesMissingFilesAndFolders) {
+  for (const std::string& path : {Path("missing.mid"), mDir.string()}) {
+    SCOPED_TRACE(path);
+    Score score;
+    std::string error;
+    EXPECT_FALSE(ReadMidiFile(path, 44100.0, score, error));
+    EXPECT_EQ(error.rfind("cannot read " + path + ": ", 0), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace vesk::render

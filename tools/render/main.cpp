@@ -1,0 +1,316 @@
+// vesknimbo-render — renders VeskNimbo offline: a MIDI file (or the built-in demo phrase) in, a
+// stereo WAV file out. Drives the plug-in the way a host does; see --help.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AudioFileWriter.h"
+#include "LevelAnalysis.h"
+#include "MidiFileReader.h"
+#include "RenderEngine.h"
+#include "Renderer.h"
+#include "Score.h"
+
+using namespace vesk::render;
+
+namespace {
+
+constexpr const char* kProgram = "vesknimbo-render";
+constexpr const char* kDefaultOutput = "vesknimbo.wav";
+constexpr double kTailSeconds = 1.0;          // rendered after the last MIDI message
+constexpr double kProgressAfterSeconds = 5.0; // shorter renders show no progress line
+constexpr int kExitFailure = 1;               // a file could not be read or written
+constexpr int kExitUsage = 2;                 // the command line is wrong
+
+// Exit codes are chosen by the caller; this only carries the message up.
+struct Failure {
+  int code;
+  std::string message;
+};
+
+void PrintHelp() {
+  std::printf(
+      "Usage: %s [options] [FILE.mid]\n"
+      "Renders VeskNimbo offline to a stereo WAV file. With a Standard MIDI File, plays its notes\n"
+      "and pitch-wheel moves (all tracks, all channels, tempo changes honoured); without one, plays\n"
+      "the built-in demo: two bars of acid bass at 130 BPM with slides, accents, both waveforms\n"
+      "and a filter sweep.\n"
+      "\n"
+      "Options:\n"
+      "  -o, --output PATH    WAV file to write (default: %s); replaced only when the render\n"
+      "                       succeeds\n"
+      "  --format FORMAT      float (32-bit, default), pcm16 or pcm24\n"
+      "  --rate HZ            sample rate, a whole number from 8000 to 384000 (default: 44100)\n"
+      "  --block N            block length in samples, 1 to 16384 (default: 512)\n"
+      "  --seconds S          length of the render (default: until the last MIDI message, plus\n"
+      "                       %g s)\n"
+      "  --set NAME=VALUE     hold a parameter at a value for the whole render (repeatable; names\n"
+      "                       ignore case; values are plain, within the parameter's range)\n"
+      "  --list-params        print the parameters with their ranges and defaults, then exit\n"
+      "  --engine NAME        how the plug-in is loaded: ",
+      kProgram, kDefaultOutput, kTailSeconds);
+  const std::vector<std::string> engines = EngineNames();
+  for (size_t i = 0; i < engines.size(); ++i)
+    std::printf("%s%s", i ? ", " : "", engines[i].c_str());
+  std::printf(
+      " (default: %s)\n"
+      "  --analysis PATH      write the RMS level per 10 ms and the first samples as CSV (for\n"
+      "                       golden tests) instead of the WAV file\n"
+      "  -h, --help           show this help\n"
+      "\n"
+      "Velocities 1-10 and 127 slide, 101-127 accent. Exit status: 0 done, 1 a file could not be\n"
+      "read or written, 2 wrong command line.\n"
+      "Example: %s --set Cutoff=0.2 --set Waveform=2 -o bass.wav song.mid\n",
+      DefaultEngineName().c_str(), kProgram);
+}
+
+std::string Format(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// A whole string as a finite number.
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+double ParseRanged(const std::string& option, const std::string& text, double lo, double hi, bool whole) {
+  double value = 0.0;
+  if (!ParseNumber(text, value) || value < lo || value > hi || (whole && value != std::floor(value)))
+    throw Failure{kExitUsage, option + " takes " + (whole ? "a whole number" : "a number") + " from " +
+                                  Format(lo) + " to " + Format(hi) + ", not '" + text + "'"};
+  return value;
+}
+
+struct Options {
+  std::string input;   // empty: the demo
+  std::string output = kDefaultOutput;
+  std::string analysis;
+  std::string engine = DefaultEngineName();
+  SampleFormat format = SampleFormat::kFloat32;
+  int rate = 44100;
+  int block = 512;
+  double seconds = -1.0;  // negative: from the score
+  std::vector<std::pair<std::string, std::string>> sets;  // name, value text
+  bool help = false;
+  bool listParams = false;
+};
+
+Options ParseCommandLine(int argc, char** argv) {
+  Options options;
+  bool endOfOptions = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (endOfOptions || arg.empty() || arg[0] != '-' || arg == "-") {
+      if (!options.input.empty())
+        throw Failure{kExitUsage, "only one MIDI file can be rendered at a time ('" + options.input +
+                                      "' and '" + arg + "')"};
+      options.input = arg;
+      continue;
+    }
+    if (arg == "--") { endOfOptions = true; continue; }
+    if (arg == "-h" || arg == "--help") { options.help = true; continue; }
+    if (arg == "--list-params") { options.listParams = true; continue; }
+
+    // Options with a value: "--name value" or "--name=value".
+    std::string name = arg, value;
+    bool hasValue = false;
+    const size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    static const char* const kWithValue[] = {"-o", "--output", "--format", "--rate", "--block",
+                                             "--seconds", "--set", "--engine", "--analysis"};
+    bool known = false;
+    for (const char* option : kWithValue) known = known || name == option;
+    if (!known) throw Failure{kExitUsage, "unknown option '" + name + "' (see --help)"};
+    if (!hasValue) {
+      if (i + 1 >= argc) throw Failure{kExitUsage, name + " needs a value (see --help)"};
+      value = argv[++i];
+    }
+
+    if (name == "-o" || name == "--output") {
+      if (value.empty()) throw Failure{kExitUsage, name + " needs a file name"};
+      options.output = value;
+    } else if (name == "--analysis") {
+      if (value.empty()) throw Failure{kExitUsage, name + " needs a file name"};
+      options.analysis = value;
+    } else if (name == "--format") {
+      if (!ParseSampleFormat(value, options.format))
+        throw Failure{kExitUsage, "--format takes float, pcm16 or pcm24, not '" + value + "'"};
+    } else if (name == "--rate") {
+      options.rate = static_cast<int>(ParseRanged(name, value, 8000, 384000, true));
+    } else if (name == "--block") {
+      options.block = static_cast<int>(ParseRanged(name, value, 1, 16384, true));
+    } else if (name == "--seconds") {
+      options.seconds = ParseRanged(name, value, 0, 86400, false);
+      if (options.seconds <= 0.0)
+        throw Failure{kExitUsage, "--seconds takes a number above 0 and at most 86400, not '" + value + "'"};
+    } else if (name == "--engine") {
+      options.engine = value;
+    } else if (name == "--set") {
+      const size_t at = value.find('=');
+      if (at == std::string::npos || at == 0)
+        throw Failure{kExitUsage, "--set takes NAME=VALUE, not '" + value + "'"};
+      options.sets.emplace_back(value.substr(0, at), value.substr(at + 1));
+    }
+  }
+  return options;
+}
+
+std::string ParamList(const std::vector<ParamInfo>& params) {
+  std::string list;
+  for (const ParamInfo& p : params) list += (list.empty() ? "" : ", ") + p.name;
+  return list;
+}
+
+// Checks every --set against the plug-in's parameters: known name, a number, within range.
+std::vector<ParamMove> ResolveSets(const Options& options, const std::vector<ParamInfo>& params) {
+  std::vector<ParamMove> pins;
+  for (const auto& [name, text] : options.sets) {
+    const int index = FindParam(params, name);
+    if (index < 0)
+      throw Failure{kExitUsage, "unknown parameter '" + name + "' (parameters: " + ParamList(params) + ")"};
+    const ParamInfo& p = params[index];
+    double value = 0.0;
+    if (!ParseNumber(text, value))
+      throw Failure{kExitUsage, "value of " + p.name + " is not a number: '" + text + "'"};
+    if (value < p.minValue || value > p.maxValue || (p.isInteger && value != std::floor(value)))
+      throw Failure{kExitUsage, p.name + "=" + text + " is out of range: " + p.name + " takes " +
+                                    (p.isInteger ? "whole numbers " : "") + Format(p.minValue) + " to " +
+                                    Format(p.maxValue)};
+    pins.push_back({0, index, value});
+  }
+  return pins;
+}
+
+// "\rrendering  42% (12.3 of 29.0 s)" on a terminal, for renders long enough to wait for.
+class ProgressLine {
+public:
+  ProgressLine(int64_t total, double rate)
+    : mTotal(total), mRate(rate), mShown(isatty(STDERR_FILENO) && total > kProgressAfterSeconds * rate) {}
+  void Update(int64_t done) {
+    if (!mShown) return;
+    const int percent = static_cast<int>(100 * done / mTotal);
+    if (percent == mLastPercent) return;
+    mLastPercent = percent;
+    std::fprintf(stderr, "\rrendering %3d%% (%.1f of %.1f s)", percent, done / mRate, mTotal / mRate);
+    std::fflush(stderr);
+  }
+  void Clear() {
+    if (mShown && mLastPercent >= 0) std::fprintf(stderr, "\r\033[K");
+    mLastPercent = -1;
+  }
+
+private:
+  int64_t mTotal;
+  double mRate;
+  bool mShown;
+  int mLastPercent = -1;
+};
+
+int Run(int argc, char** argv) {
+  const Options options = ParseCommandLine(argc, argv);
+  if (options.help) {
+    PrintHelp();
+    return 0;
+  }
+
+  std::string error;
+  const std::vector<std::string> engines = EngineNames();
+  if (std::find(engines.begin(), engines.end(), options.engine) == engines.end()) {
+    std::string known;
+    for (const std::string& name : engines) known += (known.empty() ? "" : ", ") + name;
+    throw Failure{kExitUsage, "unknown engine '" + options.engine + "' (engines: " + known + ")"};
+  }
+  std::unique_ptr<RenderEngine> engine = MakeRenderEngine(options.engine, error);
+  if (engine == nullptr) throw Failure{kExitFailure, error};
+  const std::vector<ParamInfo>& params = engine->Params();
+
+  if (options.listParams) {
+    std::printf("%-12s %10s %10s %10s\n", "name", "min", "max", "default");
+    for (const ParamInfo& p : params)
+      std::printf("%-12s %10g %10g %10g%s\n", p.name.c_str(), p.minValue, p.maxValue, p.defaultValue,
+                  p.isInteger ? "  (whole numbers)" : "");
+    return 0;
+  }
+
+  const std::vector<ParamMove> pins = ResolveSets(options, params);
+
+  // The score: the MIDI file or the demo, with the held parameters in place of their moves.
+  Score score;
+  if (options.input.empty()) {
+    score = MakeDemoScore(options.rate, params);
+  } else if (!ReadMidiFile(options.input, options.rate, score, error)) {
+    throw Failure{kExitFailure, error};
+  }
+  for (const ParamMove& pin : pins) PinParam(score, pin.index, pin.plainValue);
+
+  RenderSettings settings;
+  settings.sampleRate = options.rate;
+  settings.blockFrames = options.block;
+  settings.lengthFrames = options.seconds > 0.0
+      ? std::max<int64_t>(1, std::llround(options.seconds * options.rate))
+      : score.lastEventFrame + std::llround(kTailSeconds * options.rate);
+
+  ProgressLine progress(settings.lengthFrames, options.rate);
+  auto showProgress = [&progress](int64_t done) { progress.Update(done); };
+
+  if (!options.analysis.empty()) {
+    LevelAnalysis analysis(options.rate);
+    auto sink = [&analysis](const double* left, const double*, int n, std::string&) {
+      analysis.Add(left, n);
+      return true;
+    };
+    const bool ok = Render(*engine, score, settings, sink, showProgress, error);
+    progress.Clear();
+    if (!ok || !analysis.WriteCsv(options.analysis, error)) throw Failure{kExitFailure, error};
+    std::printf("wrote %s\n", options.analysis.c_str());
+    return 0;
+  }
+
+  AudioFileWriter writer;
+  if (!writer.Open(options.output, options.rate, options.format, error)) throw Failure{kExitFailure, error};
+  auto sink = [&writer](const double* left, const double* right, int n, std::string& err) {
+    return writer.Write(left, right, n, err);
+  };
+  const bool ok = Render(*engine, score, settings, sink, showProgress, error);
+  progress.Clear();
+  if (!ok || !writer.Commit(error)) throw Failure{kExitFailure, error};
+  std::printf("wrote %s (%.2f s, %d Hz, stereo, %s)\n", options.output.c_str(),
+              static_cast<double>(settings.lengthFrames) / options.rate, options.rate,
+              DescribeSampleFormat(options.format));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, failure.message.c_str());
+    return failure.code;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    return kExitFailure;
+  }
+}
