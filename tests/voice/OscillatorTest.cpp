@@ -265,3 +265,12 @@ TEST(Oscillator, InvalidRateOrFrequencyKeepsThePreviousValue) {
   osc.setFrequency(0.0);  // zero is a valid, standing frequency
   EXPECT_EQ(osc.phaseIncrement, 0.0);
 }
+
+// Pulse: the naive pulse (positive while phase <= pi - pulseOffset) plus the square's residual at
+// the start of the cycle. With 0.31 pi the positive part covers samples 0 ... 34 at 441 Hz (0.02 pi per sample).
+TEST(Oscillator, PulseEndsItsPositivePartEarly) {
+  PolyBLEPOscillator osc = unmutedAt(441.0, Pulse);
+  osc.pulseOffset = 0.31 * kPi;
+  EXPECT_NEAR(osc.nextSample(), 0.0, 1e-12);  // +1 with the residual -1 at t = 0
+  for (int k = 1; k < 49; ++k) ASSERT_NEAR(osc.nextSample(), k <= 34 ? 1.0 : -1.0, 1e-12) << "sample " << k;
+}
