@@ -207,7 +207,7 @@ private:
 
   void CreateSurface();
   void BeginParamGestures(IControl& control);
-  void EndParamGestures(IControl& control);
+  void EndParamGestures();
   bool IsMouseTarget(const IControl& control) const;
   void SetSourceColor(const IColor& color, const IBlend* blend);
   void ApplyBlend(const IBlend* blend);
@@ -233,6 +233,7 @@ private:
   IControl* mMouseCapture = nullptr;
   IControl* mMouseOver = nullptr;
   ECursor mCursor = ECursor::ARROW;
+  std::vector<int> mOpenGestures;  // parameters whose gesture began at the last press
 
   std::vector<std::string> mResourcePaths;
   std::map<std::string, std::shared_ptr<APIBitmap>> mBitmapCache;  // by file path

@@ -1,0 +1,80 @@
+// IGraphicsResources.cpp — resource file lookup by name, scale and folder.
+#include "IGraphicsResources.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+std::string ScaledResourceName(const std::string& name, int scale) {
+  if (scale == 1) return name;
+  // The extension starts at the last dot of the file name (not of a folder in the path).
+  const size_t slash = name.find_last_of('/');
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = name.size();
+  return name.substr(0, dot) + "@" + std::to_string(scale) + "x" + name.substr(dot);
+}
+
+std::vector<int> ResourceScaleOrder(int targetScale) {
+  const int target = std::clamp(targetScale, 1, 3);
+  std::vector<int> order{target};
+  if (target != 3) order.push_back(3);
+  for (int s = 2; s >= 1; --s)
+    if (std::find(order.begin(), order.end(), s) == order.end()) order.push_back(s);
+  return order;
+}
+
+namespace {
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+std::string FindResourceFile(const std::vector<std::string>& dirs, const std::string& name,
+                             std::vector<std::string>* tried) {
+  if (name.empty()) return {};
+  for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    const std::string candidate = dir.back() == '/' ? dir + name : dir + "/" + name;
+    if (tried) tried->push_back(candidate);
+    if (IsRegularFile(candidate)) return candidate;
+  }
+  // Last, the name as a path of its own; a bare name is not looked up in the working folder.
+  if (name.find('/') != std::string::npos) {
+    if (tried) tried->push_back(name);
+    if (IsRegularFile(name)) return name;
+  }
+  return {};
+}
+
+std::string FindBitmapFile(const std::vector<std::string>& dirs, const std::string& name, int targetScale,
+                           int& foundScale, std::vector<std::string>* tried) {
+  for (int scale : ResourceScaleOrder(targetScale)) {
+    std::string path = FindResourceFile(dirs, ScaledResourceName(name, scale), tried);
+    if (!path.empty()) {
+      foundScale = scale;
+      return path;
+    }
+  }
+  return {};
+}
+
+namespace {
+void ModuleAnchor() {}
+}  // namespace
+
+std::vector<std::string> DefaultResourcePaths() {
+  std::vector<std::string> paths;
+  if (const char* env = std::getenv("VESK_RESOURCES"); env != nullptr && env[0] != '\0') paths.emplace_back(env);
+
+  // The module holding this code: inside a bundle it is …/Contents/<arch>/<name>.so.
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) != 0 && info.dli_fname != nullptr) {
+    const std::string module = info.dli_fname;
+    const size_t contents = module.rfind("/Contents/");
+    if (contents != std::string::npos) paths.push_back(module.substr(0, contents) + "/Contents/Resources");
+  }
+  return paths;
+}
