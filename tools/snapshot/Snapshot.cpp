@@ -1,0 +1,174 @@
+// Snapshot.cpp — vesknimbo-snapshot: draws VeskNimbo's editor off-screen and writes it as a PNG.
+//
+//   vesknimbo-snapshot OUT.png [--scale S] [--about] [--resources DIR] [--set NAME=VALUE ...]
+//
+// The editor is opened as a host opens it: MakePlug, the reset pass over every parameter, the
+// --set values (plain values, "Cutoff=0.2"), the graphics factory and the layout; --about then
+// shows the About panel as a click on its hot zone would. --scale is the editor's drawing scale
+// (0.5 to 4, as the corner handle allows); the picture is 600 × 190 times that.
+// The assets are looked up in the VESK_RESOURCES folder when that is set, then in --resources DIR,
+// then in the build tree's generated asset folder.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+#include "IControl.h"
+#include "IGraphics.h"
+#include "IGraphicsEditor.h"
+#include "IGraphicsResources.h"
+#include "IPlugBase.h"
+
+#ifndef VESK_BUILD_ASSETS_DIR
+#define VESK_BUILD_ASSETS_DIR ""
+#endif
+
+namespace {
+
+constexpr int kAboutPanelTag = 0;
+
+int Usage(const char* message) {
+  if (message != nullptr) std::fprintf(stderr, "vesknimbo-snapshot: %s\n", message);
+  std::fprintf(stderr,
+               "usage: vesknimbo-snapshot OUT.png [--scale S] [--about] [--resources DIR] [--set NAME=VALUE ...]\n"
+               "  --scale S          drawing scale, 0.5 to 4 (default 1)\n"
+               "  --about            show the About panel\n"
+               "  --resources DIR    folder of the editor's assets (default: the build's asset folder)\n"
+               "  --set NAME=VALUE   a parameter's plain value, e.g. --set Cutoff=0.2 --set Waveform=2\n");
+  return 2;
+}
+
+bool ParseNumber(const char* text, double& value) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  value = std::strtod(text, &end);
+  return end != nullptr && *end == '\0' && std::isfinite(value);
+}
+
+struct Options {
+  std::string out;
+  double scale = 1.0;
+  bool about = false;
+  std::string resources = VESK_BUILD_ASSETS_DIR;
+  std::vector<std::pair<std::string, std::string>> sets;  // name, value text
+};
+
+// Returns 0 on success, else the exit code after printing the problem.
+int ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)what;
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      Usage(nullptr);
+      return -1;
+    } else if (arg == "--about") {
+      options.about = true;
+    } else if (arg == "--scale") {
+      const char* text = next("scale");
+      if (!ParseNumber(text, options.scale) || options.scale < 0.5 || options.scale > 4.0)
+        return Usage("--scale needs a number from 0.5 to 4");
+    } else if (arg == "--resources") {
+      const char* text = next("resources");
+      if (text == nullptr || *text == '\0') return Usage("--resources needs a folder");
+      options.resources = text;
+    } else if (arg == "--set") {
+      const char* text = next("set");
+      const char* eq = text ? std::strchr(text, '=') : nullptr;
+      if (eq == nullptr || eq == text) return Usage("--set needs NAME=VALUE");
+      options.sets.emplace_back(std::string(text, eq), std::string(eq + 1));
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Usage(("unknown option " + arg).c_str());
+    } else if (options.out.empty()) {
+      options.out = arg;
+    } else {
+      return Usage("only one output file");
+    }
+  }
+  if (options.out.empty()) return Usage("no output file given");
+  return 0;
+}
+
+int FindParam(const IPlug& plug, const std::string& name) {
+  for (int i = 0; i < plug.NParams(); ++i)
+    if (strcasecmp(plug.GetParam(i)->GetName(), name.c_str()) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int code = ParseOptions(argc, argv, options); code != 0) return code < 0 ? 0 : code;
+
+  // The instance, as a host makes it: creation, then every parameter from its default.
+  std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
+  if (!plug) {
+    std::fprintf(stderr, "vesknimbo-snapshot: the plug-in could not be created\n");
+    return 1;
+  }
+  plug->OnParamReset(kReset);
+
+  for (const auto& [name, valueText] : options.sets) {
+    const int idx = FindParam(*plug, name);
+    if (idx < 0) {
+      std::string known;
+      for (int i = 0; i < plug->NParams(); ++i) known += std::string(i ? ", " : "") + plug->GetParam(i)->GetName();
+      std::fprintf(stderr, "vesknimbo-snapshot: no parameter \"%s\" (parameters: %s)\n", name.c_str(), known.c_str());
+      return 2;
+    }
+    const IParam& param = *plug->GetParam(idx);
+    double value = 0.0;
+    if (!ParseNumber(valueText.c_str(), value) || value < param.GetMin() || value > param.GetMax()) {
+      std::fprintf(stderr, "vesknimbo-snapshot: %s takes a number from %g to %g, not \"%s\"\n", param.GetName(),
+                   param.GetMin(), param.GetMax(), valueText.c_str());
+      return 2;
+    }
+    plug->SetParameterValueFromHost(idx, param.ToNormalized(value), kHost);
+  }
+
+  // The asset folder is handed to each new graphics context before the layout loads from it.
+  if (!options.resources.empty()) {
+    auto factory = plug->mMakeGraphicsFunc;
+    const std::string folder = options.resources;
+    plug->mMakeGraphicsFunc = [factory, folder]() -> IGraphics* {
+      IGraphics* graphics = factory ? factory() : nullptr;
+      if (graphics != nullptr) graphics->AddResourcePath(folder.c_str());
+      return graphics;
+    };
+  }
+
+  IEditorSession session(*plug);
+  IGraphics* graphics = session.GetGraphics();
+  if (graphics == nullptr) {
+    std::fprintf(stderr, "vesknimbo-snapshot: this build of the plug-in has no editor\n");
+    return 1;
+  }
+  // Missing assets draw nothing; say so rather than leave an empty picture unexplained.
+  int foundScale = 0;
+  if (FindBitmapFile(graphics->GetResourcePaths(), "bg.png", 1, foundScale).empty()) {
+    std::string folders;
+    for (const std::string& folder : graphics->GetResourcePaths()) folders += " " + folder;
+    std::fprintf(stderr, "vesknimbo-snapshot: warning: the editor's pictures were not found (looked in:%s); "
+                 "set VESK_RESOURCES or --resources\n", folders.empty() ? " nothing" : folders.c_str());
+  }
+  graphics->SetScale(static_cast<float>(options.scale));
+  if (options.about) {
+    IControl* about = graphics->GetControlWithTag(kAboutPanelTag);
+    if (about != nullptr) about->Hide(false);
+  }
+  graphics->DrawAll();
+  if (!graphics->WritePNG(options.out.c_str())) {
+    std::fprintf(stderr, "vesknimbo-snapshot: cannot write %s\n", options.out.c_str());
+    return 1;
+  }
+  return 0;
+}
