@@ -1,0 +1,161 @@
+// VeskNimbo as an AAX host makes it: through the data-model create procedure, initialised by the
+// host, updated by parameter identifier and rendered through the wrapper.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "AAXTestHost.h"
+#include "IPlugAAX.h"
+#include "VeskNimbo.h"
+#include "VeskNimboAAX.h"
+
+namespace {
+
+struct Instance {
+  Instance() {
+    data.reset(CreateEffectParameters());
+    wrapper = dynamic_cast<IPlugAAX*>(data.get());
+    synth = wrapper != nullptr ? dynamic_cast<VeskNimbo*>(&wrapper->GetPlug()) : nullptr;
+  }
+  void Render(RenderBlock& block) { wrapper->RenderAudio(block.Info(wrapper)); }
+
+  TestController controller;
+  std::unique_ptr<AAX_CEffectParameters> data;  // the host owns the instance through this base
+  IPlugAAX* wrapper = nullptr;
+  VeskNimbo* synth = nullptr;
+};
+
+// Without a note the filter's idle state leaves residues far below 1e-20; a played note sums to
+// well above 1e-6 within a block.
+constexpr double kInaudible = 1e-20;
+
+double Energy(const std::vector<float>& samples) {
+  double sum = 0.0;
+  for (float s : samples) sum += static_cast<double>(s) * s;
+  return sum;
+}
+
+TEST(CreateEffectParameters, MakesAVeskNimboEachTime) {
+  Instance a, b;
+  ASSERT_NE(a.synth, nullptr);
+  ASSERT_NE(b.synth, nullptr);
+  EXPECT_NE(a.synth, b.synth);
+}
+
+TEST(CreateEffectParameters, RegistersTheSevenParametersBesideMasterBypass) {
+  Instance instance;
+  ASSERT_NE(instance.synth, nullptr);
+  ASSERT_EQ(instance.data->Initialize(&instance.controller), AAX_SUCCESS);
+  const char* kNames[] = {"Tune", "Waveform", "Cutoff", "Resonance", "EnvMod", "Decay", "Accent"};
+  ASSERT_EQ(instance.data->GetNumberOfParameters(), 8);
+  for (int i = 0; i < kNumParams; ++i) {
+    SCOPED_TRACE(i);
+    const AAX_CParameterInfo* info = instance.data->GetParameterInfo(i);
+    EXPECT_EQ(info->mID, std::to_string(AAXParamID(i)));  // the plug-in's and the wrapper's numbering agree
+    EXPECT_EQ(info->mID, AAXParamIDForIndex(i));
+    EXPECT_EQ(info->mName, kNames[i]);
+  }
+  EXPECT_EQ(instance.data->GetParameterInfo(7)->mID, "Master Bypass");
+  // The defaults as normalised positions: "Tune" 0.5, "Cutoff" the square root of 1/12.
+  double tune = 0.0, cutoff = 0.0;
+  EXPECT_EQ(instance.data->GetParameterNormalizedValue("1", &tune), AAX_SUCCESS);
+  EXPECT_EQ(instance.data->GetParameterNormalizedValue("3", &cutoff), AAX_SUCCESS);
+  EXPECT_NEAR(tune, 0.5, 1e-12);
+  EXPECT_NEAR(cutoff, std::sqrt(1.0 / 12.0), 1e-12);
+}
+
+// Initialisation takes the host's rate and resets, but applies no parameter: the voice keeps the
+// members' initial values (EnvMod 0.07, cutoff 0.99, resonance 0.0, filter decay 0.5 s), not the
+// parameter defaults, until the host's first updates. Each update applies only its own parameter.
+TEST(CreateEffectParameters, VoiceKeepsItsInitialValuesUntilTheFirstUpdate) {
+  Instance instance;
+  ASSERT_NE(instance.synth, nullptr);
+  VeskNimbo& synth = *instance.synth;
+  ASSERT_EQ(instance.data->Initialize(&instance.controller), AAX_SUCCESS);
+  EXPECT_EQ(synth.mSampleRate, 48000);
+  EXPECT_NEAR(synth.mGlideCoefficient, 8.7964594312 / 48000.0, 1e-15);
+
+  RenderBlock silent(256);
+  instance.Render(silent);
+  EXPECT_NEAR(synth.mEnvMod, 0.07, 1e-12);
+  EXPECT_NEAR(synth.mFilter.cutoff, 0.99, 1e-12);
+  EXPECT_NEAR(synth.mFilter.resonance, 0.0, 1e-12);
+  EXPECT_NEAR(synth.mFilterEnvelope.stageValue[EnvelopeGenerator::StageDecay], 0.5, 1e-12);
+  for (int ch = 0; ch < 2; ++ch) EXPECT_LT(Energy(silent.Output(ch)), kInaudible);  // no note
+
+  // "Cutoff" at half travel: 0.02 + 0.48 × 0.25.
+  ASSERT_EQ(instance.data->UpdateParameterNormalizedValue("3", 0.5, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+  RenderBlock next(256);
+  instance.Render(next);
+  EXPECT_NEAR(synth.mFilter.cutoff, 0.14, 1e-12);
+  EXPECT_NEAR(synth.mEnvMod, 0.07, 1e-12);
+  EXPECT_NEAR(synth.mFilterEnvelope.stageValue[EnvelopeGenerator::StageDecay], 0.5, 1e-12);
+}
+
+// A note plays through the render call into both channels alike; master bypass silences the
+// instrument; the note-off lets it decay.
+TEST(CreateEffectParameters, RendersThroughTheWrapper) {
+  Instance instance;
+  ASSERT_NE(instance.synth, nullptr);
+  ASSERT_EQ(instance.data->Initialize(&instance.controller), AAX_SUCCESS);
+
+  RenderBlock note(512);
+  note.AddMidi(10, 0x90, 45, 100);
+  instance.Render(note);
+  EXPECT_GT(Energy(note.Output(0)), 1e-6);
+  EXPECT_EQ(note.Output(0), note.Output(1));
+  for (int i = 0; i < 10; ++i) EXPECT_LT(std::fabs(note.Output(0)[static_cast<size_t>(i)]), 1e-9f) << i;  // before the note
+  for (float s : note.Output(0)) ASSERT_TRUE(std::isfinite(s) && std::fabs(s) <= 2.0f);
+
+  ASSERT_EQ(instance.data->UpdateParameterNormalizedValue("Master Bypass", 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+  RenderBlock bypassed(512);
+  instance.Render(bypassed);
+  EXPECT_EQ(Energy(bypassed.Output(0)), 0.0);
+  EXPECT_EQ(Energy(bypassed.Output(1)), 0.0);
+
+  ASSERT_EQ(instance.data->UpdateParameterNormalizedValue("Master Bypass", 0.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+  RenderBlock held(512);
+  instance.Render(held);
+  EXPECT_GT(Energy(held.Output(0)), 1e-6);
+  EXPECT_EQ(held.Output(0), held.Output(1));
+}
+
+// A host state restore brings every value, and the parameter pass applies them all before the
+// next block.
+TEST(CreateEffectParameters, StateRestoreAppliesEveryParameter) {
+  Instance source;
+  ASSERT_NE(source.synth, nullptr);
+  uint32_t size = 0;
+  ASSERT_EQ(source.data->GetChunkSize(IPlugAAX::kStateChunkID, &size), AAX_SUCCESS);
+  ASSERT_EQ(size, 7u * 8u);
+  std::vector<uint8_t> state(size);
+  ASSERT_EQ(source.data->GetChunk(IPlugAAX::kStateChunkID, state.data(), size), AAX_SUCCESS);
+
+  Instance target;
+  ASSERT_EQ(target.data->Initialize(&target.controller), AAX_SUCCESS);
+  ASSERT_EQ(target.data->SetChunk(IPlugAAX::kStateChunkID, state.data(), size), AAX_SUCCESS);
+  RenderBlock block(64);
+  target.Render(block);
+  const VeskNimbo& synth = *target.synth;
+  EXPECT_NEAR(synth.mEnvMod, 0.26, 1e-12);
+  EXPECT_NEAR(synth.mFilter.cutoff, 0.06, 1e-12);
+  EXPECT_NEAR(synth.mFilter.resonance, 1.47, 1e-12);
+  EXPECT_NEAR(synth.mFilter.feedback, 1.47, 1e-12);
+  EXPECT_NEAR(synth.mFilterEnvelope.stageValue[EnvelopeGenerator::StageDecay], 0.6, 1e-12);
+  EXPECT_NEAR(synth.mTuneFactor, 1.0, 1e-12);
+  EXPECT_EQ(synth.mWaveform, 1);
+}
+
+// The create procedures registered by the description are the ones that make the instance and
+// its editor.
+TEST(CreateEffectParameters, EditorFindsTheInstance) {
+  Instance instance;
+  ASSERT_NE(instance.synth, nullptr);
+  std::unique_ptr<AAX_IEffectGUI> gui(CreateEffectGUI());
+  ASSERT_EQ(gui->Initialize(instance.data.get()), AAX_SUCCESS);
+  EXPECT_EQ(static_cast<AAX_CEffectGUI_IPLUG*>(gui.get())->GetPlug(), instance.synth);
+}
+
+}  // namespace
