@@ -2,6 +2,7 @@
 // with ThreadSanitizer (label tsan) any write to the voice off the audio thread is reported.
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "PluginTestHost.h"
 
@@ -60,6 +61,27 @@ TEST(PluginThreads, EditsAndRestoresWhileRendering) {
   EXPECT_DOUBLE_EQ(plug.mFilter.cutoff, plug.GetParam(kCutoff)->Value());
   EXPECT_DOUBLE_EQ(plug.mAccentAmount, plug.GetParam(kAccent)->Value());
   EXPECT_DOUBLE_EQ(plug.mEnvMod, plug.GetParam(kEnvMod)->Value());
+}
+
+// Instances made on several threads at once are all complete and independent.
+TEST(PluginThreads, MakePlugFromSeveralThreads) {
+  constexpr int kThreads = 4, kEach = 8;
+  std::vector<std::unique_ptr<VeskNimbo>> made[kThreads];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&made, t] {
+      for (int i = 0; i < kEach; ++i) made[t].push_back(vesk_test::MakeVeskNimbo());
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (auto& list : made) {
+    ASSERT_EQ(list.size(), static_cast<size_t>(kEach));
+    for (auto& plug : list) {
+      ASSERT_NE(plug, nullptr);
+      EXPECT_EQ(plug->NParams(), kNumParams);
+      EXPECT_EQ(plug->mMIDIReceiver.noteOn.slotCount(), 1u);
+      EXPECT_STREQ(plug->GetParam(kAccent)->GetName(), "Accent");
+    }
+  }
 }
 
 }  // namespace
