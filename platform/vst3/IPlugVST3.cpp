@@ -246,7 +246,7 @@ tresult IPlugVST3::Process(ProcessData& data) {
 
   mPlug->ApplyPendingParamChanges();
   void* pitchQueue = ApplyParameterChanges(data.inputParameterChanges);
-  if (numSamples == 0) {  // a flush: parameters only; pitch-bend moves wait for the next block
+  if (numSamples == 0) {  // a flush: parameters; pitch-bend moves are queued for the next block's start
     DeliverMidi(nullptr, pitchQueue, 1);
     return kResultOk;
   }
@@ -308,7 +308,6 @@ void IPlugVST3::DeliverMidi(void* events, void* pitchQueue, int32 numSamples) {
     const bool takePoint = havePoint && (!haveEvent || pointOffset <= event.sampleOffset);
     const int32 rawOffset = takePoint ? pointOffset : event.sampleOffset;
     const int32 offset = std::max(lastOffset, std::clamp(rawOffset, 0, numSamples - 1));
-    lastOffset = offset;
 
     IMidiMsg msg;
     bool send = false;
@@ -334,7 +333,10 @@ void IPlugVST3::DeliverMidi(void* events, void* pitchQueue, int32 numSamples) {
         send = true;
       }
     }
-    if (send) mPlug->ProcessMidiMsg(msg);
+    if (send) {
+      lastOffset = offset;
+      mPlug->ProcessMidiMsg(msg);
+    }
   }
 }
 
