@@ -25,9 +25,6 @@ enum EParams : int {
   kNumParams
 };
 
-// The AAX identifier of a parameter is its index plus one (written as a decimal number).
-constexpr int AAXParamID(int paramIdx) { return paramIdx + 1; }
-
 // The configuration record; the AAX description takes the version, the two codes and the channel
 // layout from here as well.
 constexpr Config MakeVeskNimboConfig() {

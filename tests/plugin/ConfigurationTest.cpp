@@ -245,8 +245,6 @@ TEST(Registration, Vst3Identity) {
   EXPECT_STREQ(kProductPage, "https://www.veskmusic.com/vesk-nimbo/");
   EXPECT_STREQ(kMakerEmail, "info@veskmusic.com");
 #endif
-  EXPECT_EQ(AAXParamID(kTune), 1);
-  EXPECT_EQ(AAXParamID(kAccent), 7);
 }
 
 TEST(Registration, MakePlugMakesIndependentInstances) {
