@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "AAXTestHost.h"
@@ -156,6 +159,52 @@ TEST(CreateEffectParameters, EditorFindsTheInstance) {
   std::unique_ptr<AAX_IEffectGUI> gui(CreateEffectGUI());
   ASSERT_EQ(gui->Initialize(instance.data.get()), AAX_SUCCESS);
   EXPECT_EQ(static_cast<AAX_CEffectGUI_IPLUG*>(gui.get())->GetPlug(), instance.synth);
+}
+
+// The host updates parameters, restores state and edits from its main thread while the audio
+// thread renders; the wrapper hands every change to the voice on the audio thread, so the voice
+// is never written from two threads (ThreadSanitizer checks this in the tsan build). After a last
+// block the voice holds the values last stored.
+TEST(AAXThreads, HostChangesWhileRendering) {
+  Instance instance;
+  ASSERT_NE(instance.synth, nullptr);
+  ASSERT_EQ(instance.data->Initialize(&instance.controller), AAX_SUCCESS);
+  uint32_t size = 0;
+  ASSERT_EQ(instance.data->GetChunkSize(IPlugAAX::kStateChunkID, &size), AAX_SUCCESS);
+  std::vector<uint8_t> state(size);
+  ASSERT_EQ(instance.data->GetChunk(IPlugAAX::kStateChunkID, state.data(), size), AAX_SUCCESS);
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int b = 0; b < 400; ++b) {
+      RenderBlock block(64);
+      if (b % 40 == 0) block.AddMidi(0, 0x90, 40 + b % 12, b % 80 == 0 ? 127 : 100);
+      if (b % 40 == 20) block.AddMidi(0, 0x80, 40 + (b - 20) % 12, 0);
+      instance.Render(block);
+    }
+    done = true;
+  });
+  for (int k = 0; !done; ++k) {
+    instance.data->UpdateParameterNormalizedValue(std::to_string(1 + k % 7).c_str(), (k % 11) / 10.0,
+                                                  AAX_eUpdateSource_Parameter);
+    if (k % 13 == 0) instance.data->SetChunk(IPlugAAX::kStateChunkID, state.data(), size);
+    if (k % 17 == 0) instance.synth->SendParameterValueFromUI(kDecay, (k % 5) / 4.0);
+    if (k % 19 == 0)
+      instance.data->UpdateParameterNormalizedValue("Master Bypass", (k / 19) % 2, AAX_eUpdateSource_Parameter);
+    if (k % 64 == 0) std::this_thread::yield();
+  }
+  audio.join();
+
+  RenderBlock last(16);
+  instance.Render(last);
+  const VeskNimbo& synth = *instance.synth;
+  EXPECT_DOUBLE_EQ(synth.mFilter.cutoff, synth.GetParam(kCutoff)->Value());
+  EXPECT_DOUBLE_EQ(synth.mFilter.resonance, synth.GetParam(kResonance)->Value());
+  EXPECT_DOUBLE_EQ(synth.mEnvMod, synth.GetParam(kEnvMod)->Value());
+  EXPECT_DOUBLE_EQ(synth.mAccentAmount, synth.GetParam(kAccent)->Value());
+  EXPECT_DOUBLE_EQ(synth.mFilterEnvelope.stageValue[EnvelopeGenerator::StageDecay], synth.GetParam(kDecay)->Value());
+  EXPECT_EQ(synth.mWaveform, synth.GetParam(kWaveform)->Int());
+  for (float s : last.Output(0)) ASSERT_TRUE(std::isfinite(s));
 }
 
 }  // namespace

@@ -101,14 +101,13 @@ TEST_F(Describe, EverySucceedingCallInOrder) {
   EXPECT_FALSE(log.Contains("component.AddMIDINode 3"));  // no global MIDI node
 }
 
+// The description keeps no state: a later registration gets the same calls.
 TEST_F(Describe, RunsAgainWithTheSameOutcome) {
   ASSERT_EQ(Run(), AAX_SUCCESS);
-  const Lines first = log.Lines();
   CallLog secondLog;
   RecordingCollection second(secondLog);
   ASSERT_EQ(DescribeAAXEffect(&second), AAX_SUCCESS);
-  Lines renamed = secondLog.Lines();
-  EXPECT_EQ(renamed, first);
+  EXPECT_EQ(secondLog.Lines(), log.Lines());
 }
 
 TEST_F(Describe, NoDescriptorMeansNullObjectAndNothingElse) {
@@ -404,7 +403,7 @@ TEST(SetupRecord, InputStemComesFromTheFirstInputBus) {
 TEST_F(Describe, TwoStereoOutputsGiveOneAuxStem) {
   AAXEffectIdentity identity = kVeskNimboAAX;
   identity.channelIOStr = "0-2.2";
-  EXPECT_EQ(Run(identity), AAX_SUCCESS);
+  ASSERT_EQ(Run(identity), AAX_SUCCESS);
   EXPECT_EQ(log.Count("effect.AddComponent"), 1);
   EXPECT_TRUE(log.Contains("properties.AddProperty 13 0x51784E31"));
   ASSERT_EQ(Effect().components.size(), 1u);
@@ -431,7 +430,7 @@ TEST_F(Describe, WithSeveralOutputBusesOnlyTheLastConfigurationIsDescribed) {
 TEST_F(Describe, TwoSingleBusConfigurationsGetBothTypeIdentifiers) {
   AAXEffectIdentity identity = kVeskNimboAAX;
   identity.channelIOStr = "0-2 0-1";
-  EXPECT_EQ(Run(identity), AAX_SUCCESS);
+  ASSERT_EQ(Run(identity), AAX_SUCCESS);
   ASSERT_EQ(Effect().components.size(), 2u);
   AAX_CPropertyValue first = 0, second = 0, output = 0;
   EXPECT_TRUE(Effect().components[0]->processProperties->GetProperty(AAX_eProperty_PlugInID_Native, &first));
@@ -493,7 +492,7 @@ TEST_F(Describe, AuxStemsAreCappedAtThirtyTwo) {
   layout += ".6";  // bus 34, beyond the cap
   AAXEffectIdentity identity = kVeskNimboAAX;
   identity.channelIOStr = layout.c_str();
-  EXPECT_EQ(Run(identity), AAX_SUCCESS);
+  ASSERT_EQ(Run(identity), AAX_SUCCESS);
   ASSERT_EQ(Effect().components.size(), 1u);
   const auto& stems = Effect().components[0]->auxStems;
   ASSERT_EQ(stems.size(), 32u);
