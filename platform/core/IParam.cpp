@@ -46,7 +46,7 @@ IParam::IParam() : mShape(std::make_unique<ShapeLinear>()) {}
 void IParam::InitDouble(const char* name, double defaultVal, double minVal, double maxVal, double step,
                         const char* label, int flags, const char* group, const Shape& shape,
                         EParamUnit unit, DisplayFunc displayFunc) {
-  if (mType == kTypeNone) mType = kTypeDouble;
+  mType = kTypeDouble;
   mName = name ? name : "";
   mLabel = label ? label : "";
   mGroup = group ? group : "";
@@ -57,15 +57,18 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
   mStep = step;
   mShape.reset(shape.Clone());
   mDisplayFunc = std::move(displayFunc);
-  mDisplayPrecision = mType == kTypeDouble ? PrecisionOfStep(step) : 0;
+  mDisplayPrecision = PrecisionOfStep(step);
   mDefault = Constrain(defaultVal);
   mValue.store(mDefault, std::memory_order_release);
 }
 
 void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label,
                      int flags, const char* group) {
-  if (mType == kTypeNone) mType = kTypeInt;
   InitDouble(name, defaultVal, minVal, maxVal, 1.0, label, flags | kFlagStepped, group);
+  mType = kTypeInt;
+  mDisplayPrecision = 0;
+  mDefault = Constrain(mDefault);  // whole numbers from here on
+  mValue.store(mDefault, std::memory_order_release);
 }
 
 double IParam::Constrain(double plainValue) const {

@@ -127,6 +127,21 @@ TEST(IParam, IntegerParameterRounds) {
   EXPECT_DOUBLE_EQ(p.Constrain(7.0), 2.0);
 }
 
+// A declaration replaces the previous one, kind included.
+TEST(IParam, RedeclarationChangesTheKind) {
+  IParam p;
+  p.InitDouble("x", 0.5, 0.0, 1.0, 0.001);
+  p.InitInt("x", 1, 0, 3);
+  EXPECT_EQ(p.Type(), IParam::kTypeInt);
+  EXPECT_EQ(p.GetDisplayPrecision(), 0);
+  EXPECT_TRUE(p.Set(1.6));
+  EXPECT_DOUBLE_EQ(p.Value(), 2.0);
+  p.InitDouble("x", 0.5, 0.0, 1.0, 0.01);
+  EXPECT_EQ(p.Type(), IParam::kTypeDouble);
+  EXPECT_EQ(p.GetDisplayPrecision(), 2);
+  EXPECT_FALSE(p.GetStepped());
+}
+
 TEST(IParam, DisplayTextFollowsTheStep) {
   IParam d, i, custom;
   d.InitDouble("Resonance", 1.47, 0.9, 2.0, 0.001);
