@@ -14,7 +14,8 @@
 //    at once while audio is not running, and otherwise marks the parameter pending: the wrapper
 //    calls ApplyPendingParamChanges() on the audio thread at the start of the next block, which
 //    calls OnParamChange(int) there, in index order. So the voice is only ever written from one
-//    thread at a time, with no lock.
+//    thread at a time, with no lock. Switching audio off applies what is still deferred.
+// The pending marks and the editor's marks are one 64-bit word each: up to 64 parameters.
 #pragma once
 
 #include <atomic>
