@@ -78,10 +78,18 @@ public:
   explicit VeskNimbo(const InstanceInfo& info);
   ~VeskNimbo() override;
 
+  // Applies the stored value of one parameter to the voice. Audio thread while audio runs, else
+  // the thread that changed the value. Unknown indices do nothing.
   void OnParamChange(int paramIdx) override;
   using IPlugAPIBase::OnParamChange;
+  // Renders the voice into both output channels (inputs are never read). Audio thread, after this
+  // block's parameter changes and MIDI. A block of no samples writes nothing; a null output array
+  // renders without writing.
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override;
+  // Queues note-on, note-off and pitch-wheel messages for their sample. Audio thread.
   void ProcessMidiMsg(const IMidiMsg& msg) override;
+  // Takes the host's sample rate, truncated to whole hertz; clears nothing. A rate below 1 Hz, not
+  // finite or beyond 32 bits keeps the previous one. Outside process calls.
   void OnReset() override;
 
   // Slots of the note receiver's and the amplitude envelope's signals; audio thread.
