@@ -140,6 +140,29 @@ TEST(Render, EmptyBlocksAndMissingOutputs) {
   EXPECT_EQ(left[3], right[3]);
 }
 
+// An editor edit of "Decay" while audio runs reaches the running filter envelope at the start of
+// the next block, on the audio thread: the rest of the decay is rescaled to the new time there.
+TEST(Render, EditorDecayChangeReachesTheRunningDecayAtTheNextBlock) {
+  TestHost host;
+  VeskNimbo& p = *host.plug;
+  p.SetAudioRunning(true);
+  host.NoteOn(45, 64);
+  host.Render(640);  // 0.6 s decay: 26460 samples, entered after the 176-sample attack
+  ASSERT_EQ(p.mFilterEnvelope.currentStage, EnvelopeGenerator::StageDecay);
+  const uint64_t end = p.mFilterEnvelope.nextStageSampleIndex;
+  ASSERT_EQ(end, 26460u);
+
+  p.SendParameterValueFromUI(kDecay, p.GetParam(kDecay)->ToNormalized(1.2));
+  EXPECT_DOUBLE_EQ(p.mFilterEnvelope.stageValue[EnvelopeGenerator::StageDecay], 0.6);  // not yet
+  EXPECT_EQ(p.mFilterEnvelope.nextStageSampleIndex, end);
+  const uint64_t done = p.mFilterEnvelope.currentSampleIndex;
+  host.Render(64);
+  EXPECT_NEAR(p.mFilterEnvelope.stageValue[EnvelopeGenerator::StageDecay], 1.2, 1e-12);
+  // The part still to go takes the new time: (1 - done/26460) * 1.2 s more samples.
+  const auto rest = static_cast<uint64_t>((1.0 - static_cast<double>(done) / 26460.0) * 1.2 * 44100.0);
+  EXPECT_EQ(p.mFilterEnvelope.nextStageSampleIndex, done + rest);
+}
+
 // A host that never runs the initialisation pass (AAX) plays with the members' own values.
 TEST(Render, WithoutInitialisationPass) {
   TestHost host(44100.0, false);
