@@ -177,8 +177,6 @@ void WordMark(cairo_t* cr, const Fonts& fonts, double x, double y, double w, dou
   double fit = std::min(1.0, (w * 0.94) / (w1 + w2));
   double total = (w1 + w2) * fit;
   double left = x + (w - total) * 0.5;
-  cairo_font_extents_t fe;
-  cairo_font_extents(cr, &fe);
   double baseline = y + h * 0.5 + (size * fit) * 0.36;  // cap height of Roboto is about 0.71 em
   for (int pass = 0; pass < 2; ++pass) {
     double dx = pass == 0 ? 0.6 : 0.0;

@@ -1,0 +1,108 @@
+// SnapshotToolTest.cpp — vesknimbo-snapshot as a person runs it: the picture it writes and the
+// messages and exit codes for bad input.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "EditorTestSupport.h"
+
+#ifndef VESK_SNAPSHOT_TOOL
+#define VESK_SNAPSHOT_TOOL ""
+#endif
+
+using namespace editortest;
+
+namespace {
+
+struct ToolRun { int exitCode; std::string err; };
+
+ToolRun RunTool(const std::string& args, const TempDir& dir) {
+  const std::string errFile = dir.Path() + "/stderr.txt";
+  const std::string command = std::string("'") + VESK_SNAPSHOT_TOOL + "' " + args + " 2>'" + errFile + "'";
+  const int status = std::system(command.c_str());
+  std::ifstream in(errFile);
+  std::stringstream err;
+  err << in.rdbuf();
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
+}
+
+class SnapshotTool : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (std::string(VESK_SNAPSHOT_TOOL).empty() || AssetsDir().empty()) GTEST_SKIP() << "no snapshot tool in this build";
+    unsetenv("VESK_RESOURCES");
+  }
+  std::string Out(const char* name) const { return mDir.Path() + "/" + name; }
+  TempDir mDir;
+};
+
+}  // namespace
+
+TEST_F(SnapshotTool, WritesTheEditorAtTheGivenScale) {
+  struct Case { const char* args; int width, height; };
+  const Case cases[] = {{"", 600, 190}, {"--scale 2 --about", 1200, 380}, {"--scale 0.5", 300, 95}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string out = Out("editor.png");
+    const ToolRun run = RunTool("'" + out + "' " + c.args + " --set Cutoff=0.3 --set waveform=2", mDir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), c.width);
+    EXPECT_EQ(cairo_image_surface_get_height(png), c.height);
+    cairo_surface_destroy(png);
+  }
+}
+
+TEST_F(SnapshotTool, ShowsTheAboutPanelOnRequest) {
+  auto pixel = [&](const std::string& args) {
+    const std::string out = Out("p.png");
+    EXPECT_EQ(RunTool("'" + out + "' " + args, mDir).exitCode, 0);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(out.c_str());
+    cairo_surface_flush(png);
+    const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(png) +
+                                                          20 * cairo_image_surface_get_stride(png))[20];
+    cairo_surface_destroy(png);
+    return p & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel("--about"), 0x2B7CB3u);
+  EXPECT_NE(pixel(""), 0x2B7CB3u);
+}
+
+TEST_F(SnapshotTool, RefusesBadInputWithAClearMessage) {
+  struct Case { std::string args; int exitCode; const char* says; };
+  const std::string out = "'" + Out("bad.png") + "'";
+  const Case cases[] = {
+    {"", 2, "no output file"},
+    {out + " --set Foo=1", 2, "no parameter \"Foo\""},
+    {out + " --set Cutoff=9", 2, "Cutoff takes a number from 0.02 to 0.5"},
+    {out + " --set Cutoff=nan", 2, "Cutoff takes a number"},
+    {out + " --set Cutoff=", 2, "Cutoff takes a number"},
+    {out + " --set Cutoff", 2, "--set needs NAME=VALUE"},
+    {out + " --scale 9", 2, "--scale needs a number from 0.5 to 4"},
+    {out + " --scale", 2, "--scale needs"},
+    {out + " --frobnicate", 2, "unknown option --frobnicate"},
+    {out + " " + out, 2, "only one output file"},
+    {"'" + mDir.Path() + "/no/such/folder/x.png'", 1, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.args, mDir);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(RunTool("--help", mDir).exitCode, 0);
+}
+
+TEST_F(SnapshotTool, WarnsWhenTheAssetsAreMissing) {
+  TempDir empty;
+  const ToolRun run = RunTool("'" + Out("e.png") + "' --resources '" + empty.Path() + "'", mDir);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("pictures were not found"), std::string::npos) << run.err;
+}
