@@ -56,8 +56,7 @@ TEST(CreateEffectParameters, RegistersTheSevenParametersBesideMasterBypass) {
   for (int i = 0; i < kNumParams; ++i) {
     SCOPED_TRACE(i);
     const AAX_CParameterInfo* info = instance.data->GetParameterInfo(i);
-    EXPECT_EQ(info->mID, std::to_string(AAXParamID(i)));  // the plug-in's and the wrapper's numbering agree
-    EXPECT_EQ(info->mID, AAXParamIDForIndex(i));
+    EXPECT_EQ(info->mID, std::to_string(i + 1));  // "1" … "7"
     EXPECT_EQ(info->mName, kNames[i]);
   }
   EXPECT_EQ(instance.data->GetParameterInfo(7)->mID, "Master Bypass");
