@@ -6,6 +6,14 @@
 // window backend derives from IGraphics, overrides the Platform* hooks and presents the surface;
 // IGraphics itself is the off-screen backend (snapshots and tests).
 //
+// What a window backend does: open the editor with OpenEditorGraphics (IGraphicsEditor.h), passing
+// its screen scale; call OnFrame() FPS() times a second and present GetSurface() when it returns
+// true (or on expose); report pointer positions divided by GetTotalScale(); deliver the second
+// press of a double click as OnMouseDblClick instead of OnMouseDown (its release as OnMouseUp);
+// send motion with a button held as OnMouseDrag and without as OnMouseOver; send OnMouseOut when
+// the pointer leaves the window; resize the window to PixelWidth() × PixelHeight() in
+// PlatformResize; show the kind given to PlatformSetCursor; close with CloseEditorGraphics.
+//
 // Controls. AttachControl takes ownership and appends; the list is the drawing order and, reversed,
 // the order in which a mouse event is offered. The background (AttachBackground) is drawn beneath
 // every control and the corner handle (AttachCornerResizer) above them; neither is in the list.

@@ -1,6 +1,8 @@
 // Opening links: only web addresses, and never through a shell.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -34,11 +36,16 @@ TEST(OpenURL, RefusesAnythingButWebAddresses) {
 }
 
 // The real launcher: a stand-in xdg-open first on the PATH writes its arguments to a file. The
-// address arrives as one argument, untouched, and nothing in it is run.
+// address arrives as one argument, untouched, and nothing in it is run. A file the host holds
+// open is not inherited.
 TEST(OpenURL, StartsXdgOpenWithTheAddressAsItsOnlyArgument) {
   TempFolder dir;
   const std::string out = dir.File("args.txt");
-  dir.WriteText("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" + out + ".tmp\" && mv \"" + out +
+  const int hostFile = ::open(dir.Path().c_str(), O_RDONLY);  // inheritable on purpose
+  ASSERT_GE(hostFile, 0);
+  const std::string fdPath = "/proc/self/fd/" + std::to_string(hostFile);
+  dir.WriteText("xdg-open", "#!/bin/sh\nif [ -e " + fdPath + " ]; then f=inherited; else f=closed; fi\n"
+                            "printf '%s\\n' \"$#\" \"$1\" \"$f\" > \"" + out + ".tmp\" && mv \"" + out +
                                 ".tmp\" \"" + out + "\"\n");
   ::chmod(dir.File("xdg-open").c_str(), 0755);
   const char* oldPath = std::getenv("PATH");
@@ -59,7 +66,8 @@ TEST(OpenURL, StartsXdgOpenWithTheAddressAsItsOnlyArgument) {
     content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     if (content.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(content, "1\n" + url + "\n");
+  ::close(hostFile);
+  EXPECT_EQ(content, "1\n" + url + "\nclosed\n");
   EXPECT_FALSE(std::filesystem::exists(pwned));
   g.OnFrame();  // reaps the finished child
 }

@@ -1,0 +1,116 @@
+// X11EditorWindow.h — an editor of the drawing layer shown in an X11 child window.
+//
+// The window lives inside a window of the host (any X11 window id) and has its own connection to
+// the X server named by DISPLAY, so the host's connection is never touched. The graphics context
+// comes from the editor delegate's graphics factory (OpenEditorGraphics: the layout runs, the size
+// and scale of the last closing come back); its off-screen surface is copied to the window with
+// cairo-xlib. Pointer events become the drawing layer's mouse calls, in units:
+//
+//   X11                                   drawing layer
+//   press, button 1 or 3                  OnMouseDown (a second press of button 1 within 400 ms and
+//                                         4 pixels of the first: OnMouseDblClick)
+//   motion with button 1 or 3 held        OnMouseDrag (distance since the last event)
+//   motion with no button, pointer enters OnMouseOver
+//   release, button 1 or 3                OnMouseUp
+//   press, button 4 / 5                   OnMouseWheel +1 / -1
+//   pointer leaves (no button held)       OnMouseOut
+//
+// The cursor kind the controls set (arrow, pointing hand, ...) is shown with the X server's cursor
+// font. X11 has no double click of its own, hence the time and distance rule.
+//
+// The owner drives it: ProcessEvents when the connection's file descriptor is readable, OnTimer at
+// the graphics context's frame rate (or from whatever calls it gets when there is no timer). When
+// the drawing changes size by itself (the corner handle), the owner hears it through
+// mOnResizeRequest and answers with SetWindowSize, or the window resizes itself when nobody
+// listens.
+//
+// Thread: one thread only, the host's main thread. Not reentrant: calls made while an event is
+// being dispatched (a host calling back into its view) do no event work.
+#pragma once
+
+#include <functional>
+#include <map>
+
+class IGraphics;
+class IGEditorDelegate;
+enum class ECursor;
+
+typedef struct _XDisplay Display;
+typedef struct _cairo_surface cairo_surface_t;
+
+class X11EditorWindow {
+public:
+  X11EditorWindow() = default;
+  ~X11EditorWindow();  // closes
+  X11EditorWindow(const X11EditorWindow&) = delete;
+  X11EditorWindow& operator=(const X11EditorWindow&) = delete;
+
+  // Opens the editor inside parent: connection, graphics context, child window of the drawing's
+  // size at (0, 0), mapped, drawn once. False when any step fails (no display, no graphics
+  // factory, a parent that is not a window); nothing stays open then. False when already open.
+  bool Open(IGEditorDelegate& delegate, unsigned long parent, float screenScale = 1.f);
+  // Stores the editor's size and scale in the delegate and destroys the graphics context, then
+  // the window, the cursors and the connection. Does nothing when closed.
+  void Close();
+  bool IsOpen() const { return mGraphics != nullptr; }
+
+  IGraphics* GetGraphics() const { return mGraphics; }
+  unsigned long WindowId() const { return mWindow; }
+  // The connection's file descriptor, -1 when closed.
+  int ConnectionFd() const;
+  // The window's size in pixels.
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+
+  // Reads every event already received without blocking and dispatches it.
+  void ProcessEvents();
+  // One frame: pending events, the host's parameter changes into the controls, the dirty
+  // controls redrawn and copied to the window.
+  void OnTimer();
+
+  // Resizes the window (pixels); the drawing keeps its scale and is copied again.
+  void SetWindowSize(int width, int height);
+  // Resizes the window and scales the drawing to the largest size that fits it, keeping the
+  // editor's proportions and the scale range. No resize request follows.
+  void ScaleToFit(int width, int height);
+  // The host's content scale (HiDPI); the drawing's size changes with it and a resize request
+  // follows.
+  void SetScreenScale(float scale);
+
+  // The drawing changed size by itself (the corner handle): (width, height) in pixels.
+  std::function<void(int width, int height)> mOnResizeRequest;
+
+private:
+  void HandleEvent(union _XEvent& event);
+  void AfterDispatch();
+  void Present(int x, int y, int width, int height);
+  void PresentAll() { Present(0, 0, mWidth, mHeight); }
+  void ShowCursor(ECursor kind);
+  void DestroyWindow();
+
+  IGEditorDelegate* mDelegate = nullptr;
+  IGraphics* mGraphics = nullptr;  // owned; closed with CloseEditorGraphics
+  Display* mDisplay = nullptr;
+  unsigned long mWindow = 0;
+  bool mWindowGone = false;  // the server destroyed it with the host's window
+  cairo_surface_t* mWindowSurface = nullptr;
+  int mWidth = 0;  // window, pixels
+  int mHeight = 0;
+  int mDrawingWidth = 0;  // the drawing's size when last seen, pixels
+  int mDrawingHeight = 0;
+
+  bool mDispatching = false;
+  // Last pointer position (pixels) and the last press of button 1, for drags and double clicks.
+  int mLastX = 0;
+  int mLastY = 0;
+  unsigned long mLastPressTime = 0;
+  int mLastPressX = 0;
+  int mLastPressY = 0;
+  bool mHavePress = false;
+  // Expose rectangles gathered until the last of a series.
+  int mExposeX0 = 0, mExposeY0 = 0, mExposeX1 = 0, mExposeY1 = 0;
+  bool mHaveExpose = false;
+
+  int mShownCursor = -1;                       // ECursor value on the window, -1 for none yet
+  std::map<unsigned int, unsigned long> mCursors;  // X cursor font shape -> Cursor
+};
