@@ -25,7 +25,7 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
   CreateSurface();
 }
 
-// Controls go before the surface: a control's destructor may still hold layers and pictures.
+// Controls go before the surface and the caches: they hold layers and pictures.
 IGraphics::~IGraphics() {
   EndParamGestures();  // closed in the middle of a drag: the host still gets the gesture's end
   mMouseCapture = nullptr;
@@ -49,8 +49,8 @@ void IGraphics::Resize(int width, int height, float scale) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   const bool sizeChanged = width != mWidth || height != mHeight;
-  mWidth = std::max(width, 1);
-  mHeight = std::max(height, 1);
+  mWidth = width;
+  mHeight = height;
   mDrawScale = std::clamp(scale, mMinScale, mMaxScale);
   CreateSurface();
   ForAllControls([](IControl& control) { control.OnRescale(); });
