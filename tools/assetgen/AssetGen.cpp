@@ -501,8 +501,8 @@ void Well(cairo_t* cr, double x, double y, double w, double h) {
 
 void SectionTitle(cairo_t* cr, const Fonts& fonts, const char* text, double cx, double y) {
   fonts.Medium(cr);
-  cairo_set_font_size(cr, 6.5);
-  cairo_set_source_rgba(cr, 0.62, 0.63, 0.66, 1);
+  cairo_set_font_size(cr, 7.5);
+  cairo_set_source_rgba(cr, 0.64, 0.65, 0.68, 1);
   CentredText(cr, text, cx, y);
 }
 
@@ -560,10 +560,10 @@ bool Background(const std::string& path, const Fonts& fonts) {
   Well(cr, 166, 54, 172, 99);
   Well(cr, 342, 54, 156, 99);
   Well(cr, 502, 54, 72, 99);
-  SectionTitle(cr, fonts, "OSCILLATOR", 92, 162);
-  SectionTitle(cr, fonts, "FILTER", 252, 162);
-  SectionTitle(cr, fonts, "ENVELOPE", 420, 162);
-  SectionTitle(cr, fonts, "ACCENT", 538, 162);
+  SectionTitle(cr, fonts, "OSCILLATOR", 92, 163);
+  SectionTitle(cr, fonts, "FILTER", 252, 163);
+  SectionTitle(cr, fonts, "ENVELOPE", 420, 163);
+  SectionTitle(cr, fonts, "ACCENT", 538, 163);
 
   for (const Place& p : kKnobs) ScaleTicks(cr, p, (p.r - p.l) > 60 ? 11 : 9);
 
@@ -578,8 +578,8 @@ bool Background(const std::string& path, const Fonts& fonts) {
 
   // Tune's octave marks at the ends and the middle of its sweep.
   fonts.Regular(cr);
-  cairo_set_font_size(cr, 6.5);
-  cairo_set_source_rgba(cr, 0.70, 0.71, 0.73, 1);
+  cairo_set_font_size(cr, 7.0);
+  cairo_set_source_rgba(cr, 0.72, 0.73, 0.75, 1);
   {
     const Place& tune = kKnobs[0];
     const double cx = (tune.l + tune.r) * 0.5, cy = (tune.t + tune.b) * 0.5;
@@ -594,7 +594,7 @@ bool Background(const std::string& path, const Fonts& fonts) {
   // Product name where the About hot zone lies (470, 20, 550, 50), with the maker's line beneath.
   WordMark(cr, fonts, 467, 23, 85, 25, Rgb{0.93, 0.94, 0.95}, kAccent, 0.6);
   fonts.Regular(cr);
-  cairo_set_font_size(cr, 6.0);
+  cairo_set_font_size(cr, 7.0);
   cairo_set_source_rgba(cr, 0.62, 0.63, 0.66, 1);
   const char* tagline = "MONO BASS SYNTHESIZER";
   cairo_move_to(cr, 548 - TextWidth(cr, tagline), 14);
