@@ -9,7 +9,7 @@ build_packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
   libsndfile1-dev libsmf-dev
-  libcairo2-dev libstb-dev librsvg2-dev fonts-roboto-unhinted
+  libcairo2-dev libstb-dev librsvg2-dev fonts-roboto-unhinted libfreetype-dev libpng-dev
   libx11-dev
 )
 test_packages=(
