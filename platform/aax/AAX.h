@@ -46,7 +46,6 @@ enum AAX_EStemFormat : uint32_t {
   AAX_eStemFormat_Ambi_3_ACN = 0x00130010,
   AAX_eStemFormat_None = 0xFF9C0000,
 };
-constexpr int AAX_STEM_FORMAT_CHANNEL_COUNT(AAX_EStemFormat format) { return static_cast<int>(format & 0xFFFF); }
 
 // Properties of a component.
 enum AAX_EProperty : int32_t {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AAXTestHost.h"
+#include "RecordingHost.h"
 #include "IPlugAAX.h"
 #include "VeskNimbo.h"
 #include "VeskNimboAAX.h"
@@ -150,14 +151,31 @@ TEST(CreateEffectParameters, StateRestoreAppliesEveryParameter) {
   EXPECT_EQ(synth.mWaveform, 1);
 }
 
-// The create procedures registered by the description are the ones that make the instance and
-// its editor.
-TEST(CreateEffectParameters, EditorFindsTheInstance) {
-  Instance instance;
-  ASSERT_NE(instance.synth, nullptr);
-  std::unique_ptr<AAX_IEffectGUI> gui(CreateEffectGUI());
-  ASSERT_EQ(gui->Initialize(instance.data.get()), AAX_SUCCESS);
-  EXPECT_EQ(static_cast<AAX_CEffectGUI_IPLUG*>(gui.get())->GetPlug(), instance.synth);
+// The host makes the instance and its editor through the procedures the description registered.
+TEST(CreateEffectParameters, HostUsesTheRegisteredProcedures) {
+  CallLog log;
+  RecordingCollection collection(log);
+  ASSERT_EQ(DescribeAAXEffect(&collection), AAX_SUCCESS);
+  ASSERT_NE(collection.addedEffect, nullptr);
+  void* makeData = nullptr;
+  void* makeEditor = nullptr;
+  for (const auto& [proc, id] : collection.addedEffect->procs) {
+    if (id == kAAX_ProcPtrID_Create_EffectParameters) makeData = proc;
+    if (id == kAAX_ProcPtrID_Create_EffectGUI) makeEditor = proc;
+  }
+  ASSERT_NE(makeData, nullptr);
+  ASSERT_NE(makeEditor, nullptr);
+
+  std::unique_ptr<AAX_CEffectParameters> data(reinterpret_cast<AAX_CEffectParameters* (*)()>(makeData)());
+  ASSERT_NE(data, nullptr);
+  auto* wrapper = dynamic_cast<IPlugAAX*>(data.get());
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_NE(dynamic_cast<VeskNimbo*>(&wrapper->GetPlug()), nullptr);
+
+  std::unique_ptr<AAX_IEffectGUI> gui(reinterpret_cast<AAX_IEffectGUI* (*)()>(makeEditor)());
+  ASSERT_NE(gui, nullptr);
+  ASSERT_EQ(gui->Initialize(data.get()), AAX_SUCCESS);
+  EXPECT_EQ(static_cast<AAX_CEffectGUI_IPLUG*>(gui.get())->GetPlug(), &wrapper->GetPlug());
 }
 
 // The host updates parameters, restores state and edits from its main thread while the audio
