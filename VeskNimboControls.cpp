@@ -30,9 +30,9 @@ void MyBKnob2ImgControl::Draw(IGraphics& g) {
 
   const float fw = static_cast<float>(strip.FW());
   const float fh = static_cast<float>(strip.FH());
-  const float l = (mRECT.L + mRECT.R) * 0.5f - fw * 0.5f;
-  const float t2 = (mRECT.T + mRECT.B) * 0.5f - fh * 0.5f;
-  g.DrawBitmap(strip, IRECT(l, t2, l + fw, t2 + fh), frame, &mBlend);
+  const float left = (mRECT.L + mRECT.R) * 0.5f - fw * 0.5f;
+  const float top = (mRECT.T + mRECT.B) * 0.5f - fh * 0.5f;
+  g.DrawBitmap(strip, IRECT(left, top, left + fw, top + fh), frame, &mBlend);
 }
 
 // ---- AboutControl ---------------------------------------------------------------------------
@@ -65,9 +65,9 @@ AboutControl::AboutControl(IRECT bounds, WDL_String versionText, const IBitmap& 
   // The horizontal middle as a whole number: single-precision arithmetic, truncated toward zero.
   const float mid = (bounds.R - bounds.L) * 0.5f + bounds.L;
   const int M = static_cast<int>(mid);
-  const float mLeftHeader = static_cast<float>(M - 10);
-  const float mLeftLines = static_cast<float>(M + 30);
-  const float mRight = static_cast<float>(M + 200);
+  const float headerLeft = static_cast<float>(M - 10);
+  const float linesLeft = static_cast<float>(M + 30);
+  const float right = static_cast<float>(M + 200);
 
   mCreatedByRect = IRECT(L + 20, T + 40, L + 160, T + 65);
   mVersionRect = IRECT(L + 20, T + 60, L + 160, T + 85);
@@ -76,11 +76,11 @@ AboutControl::AboutControl(IRECT bounds, WDL_String versionText, const IBitmap& 
   mDonationRect3 = IRECT(L + 20, T + 125, L + 74, T + 150);
   mLink2Rect = IRECT(L + 132, T + 105, L + 195, T + 130);
   mLink1Rect = IRECT(L + 84, T + 40, L + 157, T + 58);
-  mVelocityRect = IRECT(mLeftHeader, T + 40, mRight, T + 65);
-  mVelocityRect1 = IRECT(mLeftLines, T + 65, mRight, T + 90);
-  mVelocityRect2 = IRECT(mLeftLines, T + 85, mRight, T + 110);
-  mVelocityRect3 = IRECT(mLeftLines, T + 105, mRight, T + 130);
-  mVelocityRect4 = IRECT(mLeftLines, T + 125, mRight, T + 150);
+  mVelocityRect = IRECT(headerLeft, T + 40, right, T + 65);
+  mVelocityRect1 = IRECT(linesLeft, T + 65, right, T + 90);
+  mVelocityRect2 = IRECT(linesLeft, T + 85, right, T + 110);
+  mVelocityRect3 = IRECT(linesLeft, T + 105, right, T + 130);
+  mVelocityRect4 = IRECT(linesLeft, T + 125, right, T + 150);
   mTitleRect = IRECT(kTitleLeft, kTitleTop, kTitleLeft + static_cast<float>(titleBitmap.FW()),
                      kTitleTop + static_cast<float>(titleBitmap.FH()));
 }

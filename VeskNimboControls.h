@@ -95,6 +95,7 @@ public:
 
 private:
   int mAboutTag = 0;                       // tag of the control a click toggles
+  // The zone's own flag, apart from the base's pointer-over state (which IControl keeps).
   bool mMouseIsOver = false;               // the pointer is inside and the cursor was replaced
   ECursor mPrevCursor = ECursor::ARROW;    // kind in force when the pointer entered
 };
