@@ -338,6 +338,25 @@ TEST_F(Editor, CornerHandleComesFirst) {
   EXPECT_EQ(G().GetMouseControl(100, 40), G().GetControl(10)) << "the logo link lies above the panel";
 }
 
+// The handle scales the drawing only: same size in units, the same controls, no second layout.
+TEST_F(Editor, CornerHandleScalesWithoutLayingOutAgain) {
+  IControl* first = G().GetControl(0);
+  ShowAbout();
+  G().OnMouseDown(590, 180, IMouseMod(true));
+  G().OnMouseDrag(885, 270, 295, 90, IMouseMod(true));
+  G().OnMouseUp(885, 270, IMouseMod(true));
+  EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.5f);
+  EXPECT_EQ(G().Width(), 600);
+  EXPECT_EQ(G().Height(), 190);
+  EXPECT_EQ(G().NControls(), static_cast<int>(std::size(kLayout)));
+  EXPECT_EQ(G().GetControl(0), first);
+  EXPECT_FALSE(AboutPanel()->IsHidden()) << "a second layout would have hidden it";
+  EXPECT_EQ(G().PixelWidth(), 900);
+
+  G().OnMouseDblClick(590, 180, IMouseMod(true));
+  EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.f);
+}
+
 // ---- Pixels ---------------------------------------------------------------------------------
 
 // At scale 2 the double-resolution background is drawn pixel for pixel, so a pixel of the editor
