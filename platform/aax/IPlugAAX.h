@@ -9,7 +9,7 @@
 //    first parameter update or state restore.
 //  - A host parameter update (main thread): the normalised value is stored, the editor notified,
 //    and OnParamChange(index, kHost) runs at the start of the next render call, on the audio
-//    thread (before Initialize, at once).
+//    thread (before Initialize, at once; parameters from index 64 on are always applied at once).
 //  - A state restore (SetChunk): the values are stored, then the framework's OnParamReset pass
 //    runs, likewise at the start of the next render call.
 //  - The render call: the block's MIDI packets go to ProcessMidiMsg; a block longer than the
