@@ -23,6 +23,31 @@ TEST(Render, BothChannelsCarryTheSameSamples) {
   EXPECT_GT(host.Rms(0, 10000), 1e-3);
 }
 
+// The output does not depend on how the host cuts the stream into blocks: messages queued ahead
+// reach their sample in whichever block it falls.
+TEST(Render, BlockLengthDoesNotChangeTheOutput) {
+  std::vector<double> first;
+  for (int blockSize : { 64, 1, 37, 512 }) {
+    SCOPED_TRACE(blockSize);
+    TestHost host;
+    host.SetParam(kAccent, 0.2);
+    host.NoteOn(45, 127, 100);
+    host.NoteOn(57, 5, 2000);
+    host.NoteOff(45, 2100);
+    host.Bend(0.25);
+    host.NoteOn(52, 101, 5000);
+    host.NoteOff(57, 5000);
+    host.NoteOff(52, 9000);
+    host.Render(12000, blockSize);
+    if (first.empty()) {
+      first = host.left;
+      continue;
+    }
+    ASSERT_EQ(host.left.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(host.left[i], first[i]) << "sample " << i;
+  }
+}
+
 // Silence before the note, sound while it is held, decay after the release, then exact silence:
 // the amplitude envelope has finished and the oscillator is muted.
 TEST(Render, RegularNoteSoundsThenDecaysToSilence) {
