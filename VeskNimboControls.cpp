@@ -170,6 +170,8 @@ void AboutControl::OnMouseOver(float x, float y, const IMouseMod&) {
 
 // ---- OpenAboutControl -----------------------------------------------------------------------
 
+static_assert(static_cast<int>(ECursor::HAND) == 11, "the pointing hand is cursor kind 11");
+
 OpenAboutControl::OpenAboutControl(const IRECT& bounds) : IControl(bounds, kNoParameter, nullptr) {}
 
 void OpenAboutControl::OnMouseDown(float, float, const IMouseMod&) {
