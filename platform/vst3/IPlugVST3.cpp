@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "Vst3PlugView.h"
+
 namespace vst3 {
 
 // The tables live with the glue.
@@ -511,7 +513,10 @@ tresult IPlugVST3::SetComponentHandler(void* handler) {
   return kResultTrue;
 }
 
-void* IPlugVST3::CreateView(const char* /*name*/) { return nullptr; }
+void* IPlugVST3::CreateView(const char* name) {
+  if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+  return CreatePlugView(*this);
+}
 
 tresult IPlugVST3::GetMidiControllerAssignment(int32 busIndex, int16 channel, int16 controller, ParamID& id) const {
   if (busIndex != 0 || channel < 0 || channel >= kNumMidiChannels || controller != kPitchBend) return kResultFalse;

@@ -77,7 +77,7 @@ public:
   ParamValue GetParamNormalized(ParamID id) const;
   tresult SetParamNormalized(ParamID id, ParamValue value);
   tresult SetComponentHandler(void* handler);
-  // The editor view for the host, with one reference, or null. No view is offered yet.
+  // The editor view ("editor") for the host, with one reference, or null (Vst3PlugView.h).
   void* CreateView(const char* name);
 
   // IMidiMapping

@@ -1,0 +1,587 @@
+// Vst3PlugViewTest.cpp — VeskNimbo's editor view in a host window on a private Xvfb server: the
+// built bundle is loaded through our host library, its view is attached to a top-level window,
+// screenshots are compared with the editor drawn off-screen, and XTest input drives the knobs,
+// the switch, the About hot zone, the logo link and the corner handle.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "IControl.h"
+#include "IGraphics.h"
+#include "IGraphicsEditor.h"
+#include "Vst3Host.h"
+#include "VeskNimbo.h"
+#include "X11TestHost.h"
+
+namespace viewtest {
+namespace {
+
+using host::ComponentHandler;
+using host::Vst3Instance;
+using host::Vst3Module;
+using namespace std::chrono_literals;
+
+const std::string kBundle = VESK_TEST_BUNDLE;
+constexpr int kWidth = 600;
+constexpr int kHeight = 190;
+constexpr uint32_t kAboutBlue = 0x2B7CB3;  // the About panel's background
+// The window shows the drawing's own pixels (opaque, copied without blending): only the
+// un-premultiplying of the off-screen read-back may move a channel by one.
+constexpr int kPixelTolerance = 2;
+
+uint32 AddRef(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).addRef(unknown); }
+uint32 Release(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).release(unknown); }
+uint32 RefCount(void* unknown) {
+  const uint32 count = AddRef(unknown);
+  Release(unknown);
+  return count - 1;
+}
+const IPlugViewVtbl& View(void* view) { return Vtbl<IPlugViewVtbl>(view); }
+
+int OpenFileDescriptors() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir) != nullptr) ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// The editor as the drawing layer draws it off-screen, from a fresh instance after the
+// initialisation pass; setup changes it before it opens, show reveals the About panel.
+Image RenderHeadless(const std::function<void(IPlug&)>& setup = nullptr, bool showAbout = false) {
+  std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
+  plug->OnParamReset(kReset);
+  if (setup) setup(*plug);
+  IGraphics* graphics = OpenEditorGraphics(*plug);
+  Image image;
+  if (graphics == nullptr) return image;
+  // As in the window: everything drawn at opening, later changes drawn as dirty controls.
+  graphics->DrawAll();
+  if (showAbout) {
+    graphics->GetControlWithTag(0)->Hide(false);
+    graphics->Draw();
+  }
+  image.width = graphics->PixelWidth();
+  image.height = graphics->PixelHeight();
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const IColor c = graphics->ReadPixel(x, y);
+      image.rgb.push_back(static_cast<uint32_t>(c.R) << 16 | static_cast<uint32_t>(c.G) << 8 | static_cast<uint32_t>(c.B));
+    }
+  }
+  CloseEditorGraphics(*plug, graphics);
+  return image;
+}
+
+// The window's picture equals the off-screen one within the tolerance; on failure both are kept
+// as PPM files in the working folder.
+void Keep(const Image& image, const std::string& name);
+void ExpectSame(const Image& shot, const Image& want) {
+  const Difference d = Compare(shot, want, kPixelTolerance);
+  EXPECT_EQ(d.pixelsBeyond, 0) << d;
+  if (d.pixelsBeyond != 0) {
+    const std::string name = std::string("vst3view-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    Keep(shot, name + "-window.ppm");
+    Keep(want, name + "-headless.ppm");
+  }
+}
+
+// Writes a picture for a person to look at when a comparison fails (PPM, next to the test).
+void Keep(const Image& image, const std::string& name) {
+  std::ofstream out(name, std::ios::binary);
+  out << "P6\n" << image.width << " " << image.height << "\n255\n";
+  for (uint32_t p : image.rgb) out << static_cast<char>(p >> 16) << static_cast<char>(p >> 8) << static_cast<char>(p);
+}
+
+// ---- Without a window: what the view reports before it opens --------------------------------
+
+class PlugViewBasics : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string error;
+    mModule = Vst3Module::Load(kBundle, error);
+    ASSERT_NE(mModule, nullptr) << error;
+    mInstance = Vst3Instance::Create(*mModule, mModule->FindAudioModuleClass(), error);
+    ASSERT_NE(mInstance, nullptr) << error;
+  }
+  void TearDown() override {
+    mInstance.reset();
+    mModule.reset();
+  }
+  void* CreateView(const char* name = "editor") {
+    void* controller = mInstance->Controller();
+    return Vtbl<IEditControllerVtbl>(controller).createView(controller, name);
+  }
+
+  std::unique_ptr<Vst3Module> mModule;
+  std::unique_ptr<Vst3Instance> mInstance;
+};
+
+TEST_F(PlugViewBasics, OnlyTheEditorViewForX11) {
+  EXPECT_EQ(CreateView("options"), nullptr);
+  EXPECT_EQ(CreateView(nullptr), nullptr);
+  void* view = CreateView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(RefCount(view), 1u);
+
+  struct Case { const char* type; tresult want; };
+  const Case cases[] = {{"X11EmbedWindowID", kResultTrue}, {"HWND", kResultFalse}, {"NSView", kResultFalse},
+                        {"WaylandSurfaceID", kResultFalse}, {"", kResultFalse}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(View(view).isPlatformTypeSupported(view, c.type), c.want);
+  }
+  EXPECT_EQ(View(view).isPlatformTypeSupported(view, nullptr), kInvalidArgument);
+  // A platform the view does not support is refused before any window is made.
+  EXPECT_EQ(View(view).attached(view, reinterpret_cast<void*>(1), "HWND"), kResultFalse);
+
+  // The view and its run-loop handlers are one object.
+  for (const TUID* iid : {&kIPlugViewIID, &kIPlugViewContentScaleSupportIID, &kIEventHandlerIID, &kITimerHandlerIID}) {
+    void* obj = nullptr;
+    ASSERT_EQ(View(view).queryInterface(view, iid->bytes, &obj), kResultOk);
+    EXPECT_EQ(RefCount(view), 2u);
+    Release(obj);
+  }
+  // The view keeps the controller alive: the controller's count went up by one.
+  void* controller = mInstance->Controller();
+  const uint32 withView = RefCount(controller);
+  EXPECT_EQ(Release(view), 0u);
+  EXPECT_EQ(RefCount(controller), withView - 1);
+}
+
+// The host cannot resize the window (the configuration says so); the corner handle does.
+// checkSizeConstraint keeps the proportions 600 : 190 and the scale range 0.5 to 4.
+TEST_F(PlugViewBasics, SizesKeepTheProportionsAndTheScaleRange) {
+  void* view = CreateView();
+  ASSERT_NE(view, nullptr);
+  ViewRect size{};
+  ASSERT_EQ(View(view).getSize(view, &size), kResultOk);
+  EXPECT_EQ(size.right - size.left, kWidth);
+  EXPECT_EQ(size.bottom - size.top, kHeight);
+  EXPECT_EQ(View(view).canResize(view), kResultFalse);
+
+  struct Case { ViewRect in, want; };
+  const Case cases[] = {
+    {{0, 0, 600, 190}, {0, 0, 600, 190}},      // the editor's own size
+    {{0, 0, 1200, 500}, {0, 0, 1200, 380}},    // too high: width decides, scale 2
+    {{0, 0, 2000, 380}, {0, 0, 1200, 380}},    // too wide: height decides
+    {{10, 20, 910, 305}, {10, 20, 910, 305}},  // scale 1.5, corner kept
+    {{0, 0, 100, 100}, {0, 0, 300, 95}},       // below the range: scale 0.5
+    {{0, 0, 9000, 9000}, {0, 0, 2400, 760}},   // above it: scale 4
+    {{0, 0, 0, 0}, {0, 0, 300, 95}},           // an empty rectangle
+  };
+  for (const Case& c : cases) {
+    ViewRect rect = c.in;
+    SCOPED_TRACE(::testing::Message() << c.in.right << "x" << c.in.bottom);
+    EXPECT_EQ(View(view).checkSizeConstraint(view, &rect), kResultTrue);
+    EXPECT_EQ(rect.left, c.want.left);
+    EXPECT_EQ(rect.top, c.want.top);
+    EXPECT_EQ(rect.right, c.want.right);
+    EXPECT_EQ(rect.bottom, c.want.bottom);
+  }
+  EXPECT_EQ(View(view).checkSizeConstraint(view, nullptr), kInvalidArgument);
+  EXPECT_EQ(View(view).getSize(view, nullptr), kInvalidArgument);
+  ViewRect bad{0, 0, -5, 10};
+  EXPECT_EQ(View(view).onSize(view, &bad), kInvalidArgument);
+  Release(view);
+}
+
+// ---- In a host window on Xvfb ---------------------------------------------------------------
+
+class PlugViewOnX11 : public PlugViewBasics {
+protected:
+  void SetUp() override {
+    if (XvfbServer::FindProgram().empty())
+      GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): the editor window tests need an X server";
+    std::string error;
+    ASSERT_TRUE(mServer.Start(error)) << error;
+    ASSERT_TRUE(mWindow.Open(kWidth, kHeight, error)) << error;
+    // The off-screen reference and the module read the same assets, the bundle's own.
+    ::setenv("VESK_RESOURCES", (kBundle + "/Contents/Resources").c_str(), 1);
+    PlugViewBasics::SetUp();
+  }
+  void TearDown() override {
+    CloseView();
+    mFrame.reset();
+    PlugViewBasics::TearDown();
+    mWindow.Close();
+    mServer.Stop();
+    ::unsetenv("VESK_RESOURCES");
+  }
+
+  // The host's frame; it outlives the view the test leaves in mView.
+  PlugFrame& MakeFrame(bool offerRunLoop) {
+    mFrame = std::make_unique<PlugFrame>(mWindow, offerRunLoop);
+    return *mFrame;
+  }
+
+  // createView, setFrame, attached to the host window, as Ardour does it.
+  void* OpenView(PlugFrame& frame) {
+    void* view = CreateView();
+    EXPECT_NE(view, nullptr);
+    if (view == nullptr) return nullptr;
+    EXPECT_EQ(View(view).setFrame(view, frame.Interface()), kResultOk);
+    EXPECT_EQ(View(view).attached(view, mWindow.ParentForView(), "X11EmbedWindowID"), kResultOk);
+    return view;
+  }
+  // Ardour's order: removed, setFrame(null), release.
+  static void CloseView(void*& view) {
+    if (view == nullptr) return;
+    EXPECT_EQ(View(view).removed(view), kResultOk);
+    View(view).setFrame(view, nullptr);
+    EXPECT_EQ(Release(view), 0u);
+    view = nullptr;
+  }
+  void CloseView() { CloseView(mView); }
+
+  void Click(PlugFrame& frame, int x, int y) {
+    mWindow.MoveTo(x, y);
+    frame.Run(30ms);
+    mWindow.Press();
+    frame.Run(30ms);
+    mWindow.Release();
+    frame.Run(60ms);
+  }
+  // A drag with the left button from (x, y) by (dx, dy), in a few steps.
+  void Drag(PlugFrame& frame, int x, int y, int dx, int dy, int steps = 5) {
+    mWindow.MoveTo(x, y);
+    frame.Run(30ms);
+    mWindow.Press();
+    frame.Run(30ms);
+    for (int i = 1; i <= steps; ++i) {
+      mWindow.MoveTo(x + dx * i / steps, y + dy * i / steps);
+      frame.Run(20ms);
+    }
+    mWindow.Release();
+    frame.Run(60ms);
+  }
+  std::vector<ComponentHandler::Call>& Calls() { return mInstance->Handler().mCalls; }
+  double Normalized(ParamID id) {
+    void* controller = mInstance->Controller();
+    return Vtbl<IEditControllerVtbl>(controller).getParamNormalized(controller, id);
+  }
+
+  XvfbServer mServer;
+  HostWindow mWindow;
+  std::unique_ptr<PlugFrame> mFrame;
+  void* mView = nullptr;
+};
+
+TEST_F(PlugViewOnX11, ShowsTheEditorAsDrawnOffScreen) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  // The run loop carries the connection and a timer at 60 frames per second.
+  ASSERT_EQ(frame.mEventHandlers.size(), 1u);
+  ASSERT_EQ(frame.mTimers.size(), 1u);
+  EXPECT_EQ(frame.mTimers[0].milliseconds, 16u);
+  EXPECT_EQ(mWindow.CountChildren(), 1);
+  ViewRect size{};
+  View(mView).getSize(mView, &size);
+  EXPECT_EQ(size.right, kWidth);
+  EXPECT_EQ(size.bottom, kHeight);
+
+  frame.Run(150ms);
+  EXPECT_GT(frame.mTimerCalls, 3);
+  const Image shot = mWindow.Screenshot();
+  const Image want = RenderHeadless();
+  ASSERT_EQ(want.width, kWidth);
+  ExpectSame(shot, want);
+  EXPECT_EQ(CountColour(shot, kAboutBlue, 15, 15, 585, 175), 0) << "the About panel opens hidden";
+}
+
+// A knob drag and a switch click arrive as gestures through IComponentHandler and change the
+// plug-in's values; a click in the hot zone shows the About panel.
+TEST_F(PlugViewOnX11, EditsReachTheHostAndTheHotZoneOpensTheAboutPanel) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  Calls().clear();
+
+  // "Cutoff" (170, 60, 240, 130), a 70-unit knob: 70 pixels up is a quarter of the range.
+  const double cutoffBefore = Normalized(kCutoff);
+  Drag(frame, 205, 95, 0, -70);
+  ASSERT_GE(Calls().size(), 3u);
+  EXPECT_EQ(Calls().front().kind, ComponentHandler::Kind::kBegin);
+  EXPECT_EQ(Calls().front().id, static_cast<ParamID>(kCutoff));
+  EXPECT_EQ(Calls().back().kind, ComponentHandler::Kind::kEnd);
+  EXPECT_EQ(Calls().back().id, static_cast<ParamID>(kCutoff));
+  double lastPerformed = -1.0;
+  for (const ComponentHandler::Call& call : Calls()) {
+    if (call.kind != ComponentHandler::Kind::kPerform) continue;
+    EXPECT_EQ(call.id, static_cast<ParamID>(kCutoff));
+    EXPECT_GT(call.value, lastPerformed) << "an upward drag only raises the value";
+    lastPerformed = call.value;
+  }
+  EXPECT_NEAR(lastPerformed, cutoffBefore + 0.25, 1e-6);
+  EXPECT_NEAR(Normalized(kCutoff), lastPerformed, 1e-12);
+
+  // "Waveform" (111, 76, 146, 115): one click, 1 -> 2.
+  Calls().clear();
+  Click(frame, 128, 95);
+  ASSERT_EQ(Calls().size(), 3u);
+  EXPECT_EQ(Calls()[0].kind, ComponentHandler::Kind::kBegin);
+  EXPECT_EQ(Calls()[1].kind, ComponentHandler::Kind::kPerform);
+  EXPECT_EQ(Calls()[1].id, static_cast<ParamID>(kWaveform));
+  EXPECT_DOUBLE_EQ(Calls()[1].value, 1.0);
+  EXPECT_EQ(Calls()[2].kind, ComponentHandler::Kind::kEnd);
+  EXPECT_DOUBLE_EQ(Normalized(kWaveform), 1.0);
+
+  // The hot zone (470, 20, 550, 50) edits nothing and shows the panel at the next frame.
+  Calls().clear();
+  EXPECT_EQ(CountColour(mWindow.Screenshot(), kAboutBlue, 15, 15, 585, 175), 0);
+  Click(frame, 510, 35);
+  EXPECT_TRUE(Calls().empty());
+  const Image shot = mWindow.Screenshot();
+  EXPECT_GT(CountColour(shot, kAboutBlue, 15, 15, 585, 175), (570 * 160) / 2);
+  const Image want = RenderHeadless(
+      [](IPlug& plug) {
+        plug.SetParameterValueFromHost(kCutoff, plug.GetParam(kCutoff)->GetNormalized() + 0.25);
+        plug.SetParameterValueFromHost(kWaveform, 1.0);
+      },
+      true);
+  ExpectSame(shot, want);
+}
+
+// Values the host sets (automation, a loaded state) move the knobs at the next frames.
+TEST_F(PlugViewOnX11, HostChangesMoveTheControls) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+
+  void* controller = mInstance->Controller();
+  Vtbl<IEditControllerVtbl>(controller).setParamNormalized(controller, kCutoff, 1.0);
+  Vtbl<IEditControllerVtbl>(controller).setParamNormalized(controller, kDecay, 0.5);
+  frame.Run(60ms);
+  const Image automated = RenderHeadless([](IPlug& plug) {
+    plug.SetParameterValueFromHost(kCutoff, 1.0);
+    plug.SetParameterValueFromHost(kDecay, 0.5);
+  });
+  ExpectSame(mWindow.Screenshot(), automated);
+
+  // A state saved from a fresh instance brings the defaults back, knobs included.
+  std::string error;
+  std::unique_ptr<Vst3Instance> fresh = Vst3Instance::Create(*mModule, mModule->FindAudioModuleClass(), error);
+  ASSERT_NE(fresh, nullptr) << error;
+  std::vector<uint8_t> defaults;
+  ASSERT_EQ(fresh->GetState(defaults), kResultOk);
+  fresh.reset();
+  ASSERT_EQ(mInstance->SetState(defaults), kResultOk);
+  frame.Run(60ms);
+  ExpectSame(mWindow.Screenshot(), RenderHeadless());
+}
+
+// X11 has no double click: two presses close in time and place make one, which returns a knob to
+// its default. Presses farther apart in time stay two single clicks.
+TEST_F(PlugViewOnX11, DoubleClickIsTimeAndDistance) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  const double accentDefault = Normalized(kAccent);
+  Drag(frame, 537, 95, 0, -100);  // "Accent" (512, 70, 562, 120)
+  ASSERT_GT(Normalized(kAccent), accentDefault + 0.4);
+  frame.Run(500ms);  // the drag's press is no first half of a double click
+
+  const double raised = Normalized(kAccent);
+  Click(frame, 537, 95);
+  frame.Run(500ms);  // beyond the double-click time
+  Click(frame, 537, 95);
+  EXPECT_DOUBLE_EQ(Normalized(kAccent), raised) << "two slow clicks are no double click";
+
+  Calls().clear();
+  mWindow.MoveTo(537, 95);
+  frame.Run(20ms);
+  mWindow.Press();
+  mWindow.Release();
+  frame.Run(20ms);
+  mWindow.Press();
+  mWindow.Release();
+  frame.Run(60ms);
+  EXPECT_DOUBLE_EQ(Normalized(kAccent), accentDefault);
+  bool performedDefault = false;
+  for (const ComponentHandler::Call& call : Calls())
+    if (call.kind == ComponentHandler::Kind::kPerform && call.id == static_cast<ParamID>(kAccent))
+      performedDefault = call.value == accentDefault;
+  EXPECT_TRUE(performedDefault) << "the host hears the return to the default";
+}
+
+// The corner handle scales the drawing and asks the host for room; the scale stays for the next
+// opening; a double click on the handle returns to 600 x 190.
+TEST_F(PlugViewOnX11, CornerHandleResizesThroughTheHost) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+
+  // From (590, 180) to (885, 270): both ratios 1.5.
+  Drag(frame, 590, 180, 295, 90, 6);
+  ASSERT_FALSE(frame.mResizeRequests.empty());
+  const ViewRect last = frame.mResizeRequests.back();
+  EXPECT_EQ(last.right - last.left, 900);
+  EXPECT_EQ(last.bottom - last.top, 285);
+  ViewRect size{};
+  View(mView).getSize(mView, &size);
+  EXPECT_EQ(size.right, 900);
+  EXPECT_EQ(size.bottom, 285);
+  mWindow.MoveTo(300, 10);  // off the handle, which shows its rest colour again
+  frame.Run(50ms);
+  const Image big = mWindow.Screenshot();
+  ASSERT_EQ(big.width, 900);
+  const Image want = RenderHeadless([](IPlug& plug) { plug.mLastWidth = kWidth, plug.mLastHeight = kHeight, plug.mLastScale = 1.5f; });
+  ExpectSame(big, want);
+
+  // Closed and opened again: the size of the last closing.
+  CloseView();
+  mWindow.Resize(kWidth, kHeight);
+  void* view = CreateView();
+  ASSERT_NE(view, nullptr);
+  View(view).getSize(view, &size);
+  EXPECT_EQ(size.right, 900);
+  EXPECT_EQ(size.bottom, 285);
+  Release(view);
+  mView = OpenView(frame);
+  mWindow.Resize(900, 285);
+  frame.Run(50ms);
+
+  // Double click on the handle, now at (875 … 897, 260 … 282) in pixels.
+  frame.mResizeRequests.clear();
+  mWindow.MoveTo(890, 278);
+  frame.Run(20ms);
+  mWindow.Press();
+  mWindow.Release();
+  frame.Run(20ms);
+  mWindow.Press();
+  mWindow.Release();
+  frame.Run(60ms);
+  ASSERT_FALSE(frame.mResizeRequests.empty());
+  EXPECT_EQ(frame.mResizeRequests.back().right, kWidth);
+  EXPECT_EQ(frame.mResizeRequests.back().bottom, kHeight);
+}
+
+// A host with no run loop: the view draws when it is attached and does its event and frame work
+// in the host's calls.
+TEST_F(PlugViewOnX11, WorksWithoutARunLoop) {
+  PlugFrame& frame = MakeFrame(false);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  EXPECT_TRUE(frame.mEventHandlers.empty());
+  ExpectSame(mWindow.Screenshot(), RenderHeadless());
+
+  Calls().clear();
+  mWindow.MoveTo(128, 95);
+  mWindow.Press();
+  mWindow.Release();
+  ViewRect size{};
+  for (int i = 0; i < 20 && Calls().size() < 3; ++i) {
+    frame.Run(10ms);
+    View(mView).getSize(mView, &size);  // a host call: pending events are handled in it
+  }
+  ASSERT_EQ(Calls().size(), 3u);
+  EXPECT_EQ(Calls()[1].id, static_cast<ParamID>(kWaveform));
+  EXPECT_DOUBLE_EQ(Normalized(kWaveform), 1.0);
+  View(mView).onFocus(mView, 1);
+  const Image want = RenderHeadless([](IPlug& plug) { plug.SetParameterValueFromHost(kWaveform, 1.0); });
+  ExpectSame(mWindow.Screenshot(), want);
+}
+
+// Bad parents never crash the host: attached refuses them, and the view opens fine afterwards.
+TEST_F(PlugViewOnX11, RefusesAParentThatIsNoWindow) {
+  PlugFrame& frame = MakeFrame(true);
+  void* view = CreateView();
+  ASSERT_NE(view, nullptr);
+  View(view).setFrame(view, frame.Interface());
+  EXPECT_EQ(View(view).attached(view, reinterpret_cast<void*>(uintptr_t{0x7ffff1}), "X11EmbedWindowID"), kResultFalse);
+  EXPECT_EQ(View(view).attached(view, nullptr, "X11EmbedWindowID"), kInvalidArgument);
+  EXPECT_EQ(View(view).removed(view), kResultFalse);
+  EXPECT_TRUE(frame.mEventHandlers.empty());
+  ASSERT_EQ(View(view).attached(view, mWindow.ParentForView(), "X11EmbedWindowID"), kResultOk);
+  EXPECT_EQ(View(view).attached(view, mWindow.ParentForView(), "X11EmbedWindowID"), kResultFalse)
+      << "attached twice";
+  mView = view;
+}
+
+// Every opening makes a new window, graphics context and connection; every closing gives them
+// back: no child window, descriptor, run-loop registration or reference stays (and the
+// sanitizer build's leak check sees no memory stay). The About panel starts hidden each time.
+TEST_F(PlugViewOnX11, OpeningAndClosingFiftyTimesLeavesNothing) {
+  PlugFrame& frame = MakeFrame(true);
+  void* controller = mInstance->Controller();
+  const uint32 controllerRefs = RefCount(controller);
+  // One round first: libraries set up their process-wide state once.
+  void* view = OpenView(frame);
+  frame.Run(10ms);
+  CloseView(view);
+  const int descriptors = OpenFileDescriptors();
+
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    view = OpenView(frame);
+    ASSERT_NE(view, nullptr);
+    if (round % 10 == 0) {
+      Click(frame, 510, 35);  // show the About panel; the next opening hides it again
+      EXPECT_GT(CountColour(mWindow.Screenshot(), kAboutBlue, 15, 15, 585, 175), 0);
+    } else {
+      frame.Run(5ms);
+    }
+    CloseView(view);
+    EXPECT_EQ(mWindow.CountChildren(), 0);
+    EXPECT_TRUE(frame.mEventHandlers.empty());
+    EXPECT_TRUE(frame.mTimers.empty());
+  }
+  EXPECT_EQ(OpenFileDescriptors(), descriptors);
+  EXPECT_EQ(RefCount(frame.Interface()), 1u);
+  EXPECT_EQ(RefCount(controller), controllerRefs);
+  view = OpenView(frame);
+  frame.Run(50ms);
+  EXPECT_EQ(CountColour(mWindow.Screenshot(), kAboutBlue, 15, 15, 585, 175), 0);
+  mView = view;
+}
+
+// The logo's link and the About panel's links open the browser from inside the host: xdg-open is
+// started with the address (a stand-in on PATH records it).
+TEST_F(PlugViewOnX11, LinksOpenTheBrowser) {
+  const std::string dir = ::testing::TempDir() + "vst3view-xdg-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string record = dir + "/opened";
+  {
+    std::ofstream script(dir + "/xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record << "'\n";
+  }
+  std::filesystem::permissions(dir + "/xdg-open", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (dir + ":" + path).c_str(), 1);
+
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  Click(frame, 99, 37);  // the logo (49, 30, 149, 45)
+  std::string opened;
+  for (int i = 0; i < 50 && opened.empty(); ++i) {
+    frame.Run(20ms);
+    std::ifstream in(record);
+    std::getline(in, opened);
+  }
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(opened, kMakerWebSite);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace viewtest

@@ -1,0 +1,137 @@
+// X11TestHost.h — a small X11 host for the editor view tests: a private Xvfb server, a top-level
+// window that plays the host's editor window, an IPlugFrame that also offers Linux::IRunLoop (as
+// Ardour's does), screenshots and synthetic pointer input through XTest.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Vst3HostObjects.h"
+
+typedef struct _XDisplay Display;
+
+namespace viewtest {
+
+using namespace vst3;
+
+// An Xvfb server of our own on a display number it picks itself (-displayfd). DISPLAY points at
+// it while it runs; the previous value comes back when it stops.
+class XvfbServer {
+public:
+  XvfbServer() = default;
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // The Xvfb program found on PATH, or "" when it is not installed.
+  static std::string FindProgram();
+  bool Start(std::string& error);
+  void Stop();
+  const std::string& DisplayName() const { return mDisplayName; }
+
+private:
+  pid_t mPid = -1;
+  std::string mDisplayName;
+  std::string mPreviousDisplay;
+  bool mHadDisplay = false;
+};
+
+// Pixels of a screenshot or of a headless drawing, as 0xRRGGBB.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+// How far two pictures of the same size differ: the number of pixels one of whose channels differs
+// by more than tolerance, and the largest channel difference.
+struct Difference {
+  int pixelsBeyond = 0;
+  int largest = 0;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box around those pixels
+};
+std::ostream& operator<<(std::ostream& out, const Difference& d);
+Difference Compare(const Image& a, const Image& b, int tolerance);
+// Pixels inside (x0, y0)–(x1, y1) that have the colour exactly.
+int CountColour(const Image& image, uint32_t rgb, int x0, int y0, int x1, int y1);
+
+// The host's side of the X server: its own connection and a top-level window.
+class HostWindow {
+public:
+  HostWindow() = default;
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  // Connects to DISPLAY and maps a window of the size; false with a message on failure.
+  bool Open(int width, int height, std::string& error);
+  void Close();
+  unsigned long WindowId() const { return mWindow; }
+  void* ParentForView() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow)); }
+  Display* GetDisplay() const { return mDisplay; }
+  void Resize(int width, int height);
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+
+  // The window's content with everything inside it (the editor's child window).
+  Image Screenshot();
+  int CountChildren();
+
+  // Pointer input through XTest, in the window's coordinates (may lie outside it).
+  void MoveTo(int x, int y);
+  void Press(int button = 1);
+  void Release(int button = 1);
+
+private:
+  Display* mDisplay = nullptr;
+  unsigned long mWindow = 0;
+  int mWidth = 0;
+  int mHeight = 0;
+};
+
+// IPlugFrame and, when offered, Linux::IRunLoop on one object. resizeView resizes the host
+// window and answers with the view's onSize, as hosts do.
+class PlugFrame : public host::CountedObject {
+public:
+  PlugFrame(HostWindow& window, bool offerRunLoop);
+  void* Interface() { return &mFrame; }
+
+  // Runs the loop for a while: waits on the registered descriptors, calls their handlers when
+  // readable and the timers when due.
+  void Run(std::chrono::milliseconds duration);
+
+  tresult QueryInterface(const void* iid, void** obj);
+  tresult ResizeView(void* view, ViewRect* newSize);
+  tresult RegisterEventHandler(void* handler, int fd);
+  tresult UnregisterEventHandler(void* handler);
+  tresult RegisterTimer(void* handler, uint64 milliseconds);
+  tresult UnregisterTimer(void* handler);
+
+  struct EventHandler {
+    void* handler;
+    int fd;
+  };
+  struct Timer {
+    void* handler;
+    uint64 milliseconds;
+    std::chrono::steady_clock::time_point due;
+  };
+  std::vector<EventHandler> mEventHandlers;
+  std::vector<Timer> mTimers;
+  std::vector<ViewRect> mResizeRequests;
+  int mTimerCalls = 0;
+
+private:
+  HostWindow& mWindow;
+  bool mOfferRunLoop;
+  InterfaceSlot<PlugFrame> mFrame;
+  InterfaceSlot<PlugFrame> mRunLoop;
+};
+
+}  // namespace viewtest
