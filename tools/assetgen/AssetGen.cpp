@@ -391,8 +391,9 @@ bool SwitchStrip(const std::string& path) {
   for (int k = 0; k < 2; ++k) {
     const double top = h * k;
     // Marks above the slot.
-    cairo_set_line_width(cr, 1.3);
+    cairo_set_line_width(cr, 1.2);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, 1.5);  // the saw's sharp corners are bevelled, not spiked
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     if (k == 0) SetRgb(cr, kAccent); else cairo_set_source_rgba(cr, 0.55, 0.56, 0.58, 1);
     SawMark(cr, 5.5, top + 5.5, 9, 7);
