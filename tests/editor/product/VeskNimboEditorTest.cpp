@@ -76,6 +76,7 @@ TEST_F(Editor, AttachesTheControlsInOrder) {
   EXPECT_EQ(G().GetResizerMode(), EUIResizerMode::Scale);
   EXPECT_EQ(G().Width(), 600);
   EXPECT_EQ(G().Height(), 190);
+  EXPECT_EQ(G().FPS(), 60);
   EXPECT_FLOAT_EQ(G().GetDrawScale(), 1.f);
   EXPECT_STREQ(About()->GetVersionText(), "Version Number: 3.0.0");
   EXPECT_STREQ(static_cast<IURLControl*>(G().GetControl(10))->GetURL(), kMaker);
