@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds VeskNimbo (Release) and renders the built-in demo pattern to out/demo.wav.
+# Builds VeskNimbo's offline renderer (Release) and renders the built-in demo phrase to
+# out/demo.wav: two bars of acid bass at 130 BPM with slides, accents, both waveforms and a
+# filter sweep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cmake -S . -B build/release -Wno-dev -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)"
+cmake --build build/release -j "$(nproc)" --target vesknimbo-render
 
-if [[ -x build/release/tools/render/vesknimbo-render ]]; then
-  mkdir -p out
-  build/release/tools/render/vesknimbo-render -o out/demo.wav
-fi
+mkdir -p out
+build/release/tools/render/vesknimbo-render -o out/demo.wav
+echo "Demo: $(pwd)/out/demo.wav"

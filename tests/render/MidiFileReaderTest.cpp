@@ -107,6 +107,12 @@ std::string ReadBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
 TEST_F(MidiFileReaderTest, RefusesWhatIsNoMidiFile) {
   ASSERT_TRUE(WriteMidiFile(Path("good.mid"), 480, kTempoChangeSong));
   const std::string good = ReadBytes(Path("good.mid"));
@@ -118,11 +124,18 @@ TEST_F(MidiFileReaderTest, RefusesWhatIsNoMidiFile) {
   // where a status byte must be.
   badStatus[14 + 8 + 1] = 0x10;
 
+  std::string noEndOfTrack = good;
+  noEndOfTrack[noEndOfTrack.size() - 3] = static_cast<char>(0xA0);  // the last track's FF 2F 00 becomes pressure
+
   struct Case {
     const char* name;
     std::string bytes;
   };
   const Case cases[] = {
+    // libsmf stops the process with an assertion on these two
+    {"no end of track", noEndOfTrack},
+    {"bad system status", FromHex("4d546864000000060001000201e04d54726b0000001900ff510307a1200aff5804040218080aed030102f7"
+                                  "00ff2f0f4d54726b0000001e8360902d6414b007648148e000408204802d000a902f050a470000ff2f00")},
     {"empty", ""},
     {"text", "this is not a MIDI file at all, just some words\n"},
     {"header only", good.substr(0, 14)},

@@ -48,7 +48,7 @@ bool LevelAnalysis::WriteCsv(const std::string& path, std::string& error) const 
     std::fprintf(file, "%zu,", k * 10);
     if (k < mLevelsDb.size()) std::fprintf(file, "%.6f", mLevelsDb[k]);
     std::fprintf(file, ",");
-    if (k < mRaw.size()) std::fprintf(file, "%.12f", mRaw[k]);
+    if (k < mRaw.size()) std::fprintf(file, "%.17g", mRaw[k]);
     std::fprintf(file, "\n");
   }
   const bool written = std::ferror(file) == 0;

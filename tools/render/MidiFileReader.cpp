@@ -1,8 +1,11 @@
 // MidiFileReader.cpp — Standard MIDI Files through libsmf.
 #include "MidiFileReader.h"
 
+#include <fcntl.h>
 #include <smf.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -29,7 +32,8 @@ struct SmfLogCapture {
     capture->first = message;
     for (char& c : capture->first)
       if (c == '\n' || c == '\r') c = ' ';
-    if (capture->first.rfind("SMF error: ", 0) == 0) capture->first.erase(0, 11);
+    for (const char* prefix : {"SMF error: ", "SMF warning: "})
+      if (capture->first.rfind(prefix, 0) == 0) capture->first.erase(0, std::strlen(prefix));
     while (!capture->first.empty() && (capture->first.back() == ' ' || capture->first.back() == '.'))
       capture->first.pop_back();
   }
@@ -78,38 +82,155 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
   return true;
 }
 
+// libsmf trusts each chunk's length field and reads past the end of its buffer when a file is cut
+// short inside a chunk. Walk the chunk headers first and refuse a chunk that runs past the end.
+bool CheckChunks(const std::vector<char>& bytes, std::string& reason) {
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0) {
+    reason = "it does not start with a MIDI file header";
+    return false;
+  }
+  size_t offset = 0;
+  while (offset + 8 <= bytes.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + offset + 4);
+    const uint64_t length = (uint64_t(p[0]) << 24) | (uint64_t(p[1]) << 16) | (uint64_t(p[2]) << 8) | p[3];
+    if (offset + 8 + length > bytes.size()) {
+      reason = "the chunk at byte " + std::to_string(offset) + " runs past the end of the file";
+      return false;
+    }
+    offset += 8 + length;
+  }
+  return true;
+}
+
+// Decodes the file with libsmf. False with the rest of a sentence that begins with the file's
+// name ("is not a valid MIDI file: ...").
+bool LoadEvents(const std::vector<char>& bytes, int length, double sampleRate, std::vector<TimedMidi>& events,
+                std::string& reason) {
+  SmfLogCapture log;
+  std::unique_ptr<smf_t, SmfDeleter> smf(smf_load_from_memory(bytes.data(), length));
+  if (smf == nullptr) {
+    reason = "is not a valid MIDI file" + (log.first.empty() ? std::string() : ": " + log.first);
+    return false;
+  }
+  smf_event_t* event = nullptr;
+  while ((event = smf_get_next_event(smf.get())) != nullptr) {
+    if (!IsKept(event)) continue;
+    const double seconds = event->time_seconds;
+    if (!std::isfinite(seconds) || seconds < 0.0 || seconds * sampleRate > 9.0e15) {
+      reason = "holds an event at an impossible time";
+      return false;
+    }
+    MidiBytes b{event->midi_buffer[0], event->midi_buffer[1], event->midi_buffer[2]};
+    events.push_back({static_cast<int64_t>(std::llround(seconds * sampleRate)), b});
+  }
+  // libsmf skips what it cannot decode and reports it through the log.
+  if (!log.first.empty()) {
+    reason = "is not a valid MIDI file: " + log.first;
+    return false;
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// libsmf stops the whole process with an assertion on some malformed files. So it decodes in a
+// child process, which sends back the events or the reason it refused them; a child that dies
+// means the file is malformed.
+bool LoadIsolated(const std::vector<char>& bytes, int length, double sampleRate, std::vector<TimedMidi>& events,
+                  std::string& reason) {
+  int fds[2];
+  if (pipe(fds) != 0) return LoadEvents(bytes, length, sampleRate, events, reason);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return LoadEvents(bytes, length, sampleRate, events, reason);
+  }
+  if (child == 0) {
+    close(fds[0]);
+    // The assertion's own message would be a second line beside the renderer's one.
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) dup2(devNull, STDERR_FILENO);
+    std::vector<TimedMidi> found;
+    std::string why;
+    const uint8_t ok = LoadEvents(bytes, length, sampleRate, found, why) ? 1 : 0;
+    const uint64_t count = ok ? found.size() : why.size();
+    const bool sent = WriteAll(fds[1], &ok, 1) && WriteAll(fds[1], &count, sizeof count) &&
+                      (ok ? WriteAll(fds[1], found.data(), found.size() * sizeof(TimedMidi))
+                          : WriteAll(fds[1], why.data(), why.size()));
+    _exit(sent ? 0 : 1);
+  }
+
+  close(fds[1]);
+  std::string reply;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reply.append(buffer, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+
+  uint64_t count = 0;
+  const size_t head = 1 + sizeof count;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.size() < head) {
+    reason = "is not a valid MIDI file: the MIDI file reader gave up on it";
+    return false;
+  }
+  std::memcpy(&count, reply.data() + 1, sizeof count);
+  if (reply[0] == 0) {
+    reason = reply.substr(head, static_cast<size_t>(count));
+    return false;
+  }
+  if (reply.size() != head + count * sizeof(TimedMidi)) {
+    reason = "is not a valid MIDI file: the MIDI file reader gave up on it";
+    return false;
+  }
+  events.resize(static_cast<size_t>(count));
+  if (count > 0) std::memcpy(events.data(), reply.data() + head, reply.size() - head);
+  return true;
+}
+
 }  // namespace
 
 bool ReadMidiFile(const std::string& path, double sampleRate, Score& score, std::string& error) {
   std::vector<char> bytes;
   if (!ReadWholeFile(path, bytes, error)) return false;
 
-  SmfLogCapture log;
-  std::unique_ptr<smf_t, SmfDeleter> smf(
-      bytes.empty() ? nullptr : smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())));
-  if (smf == nullptr) {
-    error = path + " is not a valid MIDI file" + (log.first.empty() ? std::string() : ": " + log.first);
+  if (bytes.empty()) {
+    error = path + " is not a valid MIDI file: the file is empty";
     return false;
   }
+  std::string reason;
+  if (!CheckChunks(bytes, reason)) {
+    error = path + " is not a valid MIDI file: " + reason;
+    return false;
+  }
+  // A few zero bytes beyond the end, in case libsmf looks one event further than it should.
+  const int length = static_cast<int>(bytes.size());
+  bytes.resize(bytes.size() + 64, 0);
 
-  Score read;
-  smf_event_t* event = nullptr;
-  while ((event = smf_get_next_event(smf.get())) != nullptr) {
-    if (!IsKept(event)) continue;
-    const double seconds = event->time_seconds;
-    if (!std::isfinite(seconds) || seconds < 0.0 || seconds * sampleRate > 9.0e15) {
-      error = path + " holds an event at an impossible time";
-      return false;
-    }
-    MidiBytes b{event->midi_buffer[0], event->midi_buffer[1], event->midi_buffer[2]};
-    read.midi.push_back({static_cast<int64_t>(std::llround(seconds * sampleRate)), b});
-  }
-  // libsmf stops at the first event it cannot decode and reports it through the log.
-  if (!log.first.empty()) {
-    error = path + " is not a valid MIDI file: " + log.first;
+  std::vector<TimedMidi> events;
+  if (!LoadIsolated(bytes, length, sampleRate, events, reason)) {
+    error = path + " " + reason;
     return false;
   }
-  score.midi.insert(score.midi.end(), read.midi.begin(), read.midi.end());
+  score.midi.insert(score.midi.end(), events.begin(), events.end());
   FinishScore(score);
   return true;
 }
