@@ -288,6 +288,21 @@ TEST_F(CommandLine, FormatsRatesAndLengths) {
   }
 }
 
+// The demo's accents peak above full scale: the integer formats clip them instead of wrapping
+// round to the opposite sign.
+TEST_F(CommandLine, IntegerFormatsClipAtFullScale) {
+  const Wav full = Render({}, "float.wav");
+  const Wav pcm16 = Render({"--format", "pcm16"}, "pcm16.wav");
+  ASSERT_EQ(full.left.size(), pcm16.left.size());
+  double peak = 0.0, worst = 0.0;
+  for (size_t i = 0; i < full.left.size(); ++i) {
+    peak = std::max(peak, std::abs(full.left[i]));
+    worst = std::max(worst, std::abs(pcm16.left[i] - std::clamp(full.left[i], -1.0, 1.0)));
+  }
+  EXPECT_GT(peak, 1.0);           // otherwise this test shows nothing
+  EXPECT_LT(worst, 2.0 / 32768);  // one step of rounding, with room
+}
+
 TEST_F(CommandLine, HelpAndParameterList) {
   const ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);

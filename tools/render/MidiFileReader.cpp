@@ -189,7 +189,7 @@ bool LoadIsolated(const std::vector<char>& bytes, int length, double sampleRate,
   uint64_t count = 0;
   const size_t head = 1 + sizeof count;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.size() < head) {
-    reason = "is not a valid MIDI file: the MIDI file reader gave up on it";
+    reason = "is not a valid MIDI file: its events cannot be decoded";
     return false;
   }
   std::memcpy(&count, reply.data() + 1, sizeof count);
@@ -198,7 +198,7 @@ bool LoadIsolated(const std::vector<char>& bytes, int length, double sampleRate,
     return false;
   }
   if (reply.size() != head + count * sizeof(TimedMidi)) {
-    reason = "is not a valid MIDI file: the MIDI file reader gave up on it";
+    reason = "is not a valid MIDI file: its events cannot be decoded";
     return false;
   }
   events.resize(static_cast<size_t>(count));
