@@ -9,7 +9,7 @@ namespace vesk::render {
 namespace {
 
 // The instance comes from the plug-in linked into this program.
-std::unique_ptr<RenderEngine> MakeInProcessEngine(std::string& error) {
+std::unique_ptr<RenderEngine> MakeInProcessEngine(const EngineOptions& /*options*/, std::string& error) {
   IPlug* plug = nullptr;
   try {
     plug = MakePlug(InstanceInfo{});
@@ -26,7 +26,7 @@ std::unique_ptr<RenderEngine> MakeInProcessEngine(std::string& error) {
 
 struct EngineEntry {
   const char* name;
-  std::unique_ptr<RenderEngine> (*make)(std::string& error);
+  std::unique_ptr<RenderEngine> (*make)(const EngineOptions& options, std::string& error);
 };
 
 // The first row is the default.
@@ -44,9 +44,10 @@ std::vector<std::string> EngineNames() {
 
 std::string DefaultEngineName() { return kEngines[0].name; }
 
-std::unique_ptr<RenderEngine> MakeRenderEngine(const std::string& name, std::string& error) {
+std::unique_ptr<RenderEngine> MakeRenderEngine(const std::string& name, const EngineOptions& options,
+                                               std::string& error) {
   for (const EngineEntry& entry : kEngines)
-    if (name == entry.name) return entry.make(error);
+    if (name == entry.name) return entry.make(options, error);
   error = "unknown engine '" + name + "' (known:";
   for (const EngineEntry& entry : kEngines) error += std::string(" ") + entry.name;
   error += ")";

@@ -66,11 +66,18 @@ public:
   virtual void Stop() = 0;
 };
 
+// What an engine may need to find the plug-in. The in-process engine needs nothing.
+struct EngineOptions {
+  std::string programPath;  // this program's executable, for finding a module beside it
+  std::string modulePath;   // a plug-in module named on the command line; empty: the default
+};
+
 // The engines built into this program, by the name the command line uses.
 std::vector<std::string> EngineNames();
 // The engine used when the command line names none.
 std::string DefaultEngineName();
 // A new engine, or nullptr with a reason (unknown name, or the plug-in could not be created).
-std::unique_ptr<RenderEngine> MakeRenderEngine(const std::string& name, std::string& error);
+std::unique_ptr<RenderEngine> MakeRenderEngine(const std::string& name, const EngineOptions& options,
+                                               std::string& error);
 
 }  // namespace vesk::render

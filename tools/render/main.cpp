@@ -91,12 +91,12 @@ bool ParseNumber(const std::string& text, double& value) {
   return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-double ParseRanged(const std::string& option, const std::string& text, double lo, double hi, bool whole) {
+int ParseWhole(const std::string& option, const std::string& text, int lo, int hi) {
   double value = 0.0;
-  if (!ParseNumber(text, value) || value < lo || value > hi || (whole && value != std::floor(value)))
-    throw Failure{kExitUsage, option + " takes " + (whole ? "a whole number" : "a number") + " from " +
-                                  Format(lo) + " to " + Format(hi) + ", not '" + text + "'"};
-  return value;
+  if (!ParseNumber(text, value) || value < lo || value > hi || value != std::floor(value))
+    throw Failure{kExitUsage, option + " takes a whole number from " + std::to_string(lo) + " to " +
+                                  std::to_string(hi) + ", not '" + text + "'"};
+  return static_cast<int>(value);
 }
 
 struct Options {
@@ -158,12 +158,11 @@ Options ParseCommandLine(int argc, char** argv) {
       if (!ParseSampleFormat(value, options.format))
         throw Failure{kExitUsage, "--format takes float, pcm16 or pcm24, not '" + value + "'"};
     } else if (name == "--rate") {
-      options.rate = static_cast<int>(ParseRanged(name, value, 8000, 384000, true));
+      options.rate = ParseWhole(name, value, 8000, 384000);
     } else if (name == "--block") {
-      options.block = static_cast<int>(ParseRanged(name, value, 1, 16384, true));
+      options.block = ParseWhole(name, value, 1, 16384);
     } else if (name == "--seconds") {
-      options.seconds = ParseRanged(name, value, 0, 86400, false);
-      if (options.seconds <= 0.0)
+      if (!ParseNumber(value, options.seconds) || options.seconds <= 0.0 || options.seconds > 86400.0)
         throw Failure{kExitUsage, "--seconds takes a number above 0 and at most 86400, not '" + value + "'"};
     } else if (name == "--engine") {
       options.engine = value;
@@ -242,7 +241,11 @@ int Run(int argc, char** argv) {
     for (const std::string& name : engines) known += (known.empty() ? "" : ", ") + name;
     throw Failure{kExitUsage, "unknown engine '" + options.engine + "' (engines: " + known + ")"};
   }
-  std::unique_ptr<RenderEngine> engine = MakeRenderEngine(options.engine, error);
+  EngineOptions engineOptions;
+  char self[4096];
+  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+  engineOptions.programPath = selfLength > 0 ? std::string(self, static_cast<size_t>(selfLength)) : argv[0];
+  std::unique_ptr<RenderEngine> engine = MakeRenderEngine(options.engine, engineOptions, error);
   if (engine == nullptr) throw Failure{kExitFailure, error};
   const std::vector<ParamInfo>& params = engine->Params();
 
