@@ -207,6 +207,9 @@ class ProgressLine {
 public:
   ProgressLine(int64_t total, double rate)
     : mTotal(total), mRate(rate), mShown(isatty(STDERR_FILENO) && total > kProgressAfterSeconds * rate) {}
+  ~ProgressLine() { Clear(); }  // an error message then starts on a clean line
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
   void Update(int64_t done) {
     if (!mShown) return;
     const int percent = static_cast<int>(100 * done / mTotal);
