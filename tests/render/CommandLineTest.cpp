@@ -4,11 +4,13 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MidiFileWriter.h"
@@ -209,7 +211,9 @@ TEST_F(CommandLine, RendersAreDeterministic) {
   ASSERT_TRUE(WriteMidiFile(Path("song.mid"), 480, kTempoChangeSong));
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {Path("song.mid"), "--rate", "48000", "--format", "pcm24"}}) {
+    // A second apart: nothing in the file may depend on the time of writing.
     Render(args, "a.wav");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     Render(args, "b.wav");
     const std::string a = test::ReadFileText(Path("a.wav")), b = test::ReadFileText(Path("b.wav"));
     EXPECT_GT(a.size(), 10000u);

@@ -111,6 +111,9 @@ bool AudioFileWriter::Open(const std::string& path, int sampleRate, SampleFormat
   }
   // Without this, values beyond full scale wrap around in the integer formats.
   sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // The peak chunk of float files carries the time of writing: leave it out, so that the same
+  // render gives the same bytes.
+  sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   return true;
 }
 
