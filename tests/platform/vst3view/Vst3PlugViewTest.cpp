@@ -61,11 +61,12 @@ int OpenFileDescriptors() {
 
 // The editor as the drawing layer draws it off-screen, from a fresh instance after the
 // initialisation pass; setup changes it before it opens, show reveals the About panel.
-Image RenderHeadless(const std::function<void(IPlug&)>& setup = nullptr, bool showAbout = false) {
+Image RenderHeadless(const std::function<void(IPlug&)>& setup = nullptr, bool showAbout = false,
+                     float screenScale = 1.f) {
   std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
   plug->OnParamReset(kReset);
   if (setup) setup(*plug);
-  IGraphics* graphics = OpenEditorGraphics(*plug);
+  IGraphics* graphics = OpenEditorGraphics(*plug, screenScale);
   Image image;
   if (graphics == nullptr) return image;
   // As in the window: everything drawn at opening, later changes drawn as dirty controls.
@@ -472,6 +473,102 @@ TEST_F(PlugViewOnX11, CornerHandleResizesThroughTheHost) {
   ASSERT_FALSE(frame.mResizeRequests.empty());
   EXPECT_EQ(frame.mResizeRequests.back().right, kWidth);
   EXPECT_EQ(frame.mResizeRequests.back().bottom, kHeight);
+}
+
+// The wheel turns a knob by a hundredth of its range per notch, each notch one gesture.
+TEST_F(PlugViewOnX11, WheelTurnsAKnob) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  const double before = Normalized(kTune);  // "Tune" (38, 70, 88, 120)
+  mWindow.MoveTo(63, 95);
+  frame.Run(30ms);
+  Calls().clear();
+  for (int notch = 0; notch < 2; ++notch) {
+    mWindow.Press(4);
+    mWindow.Release(4);
+  }
+  frame.Run(60ms);
+  EXPECT_NEAR(Normalized(kTune), before + 0.02, 1e-9);
+  const ComponentHandler::Kind kinds[] = {ComponentHandler::Kind::kBegin, ComponentHandler::Kind::kPerform,
+                                          ComponentHandler::Kind::kEnd};
+  ASSERT_EQ(Calls().size(), 6u);
+  for (size_t i = 0; i < Calls().size(); ++i) {
+    EXPECT_EQ(Calls()[i].kind, kinds[i % 3]) << "call " << i;
+    EXPECT_EQ(Calls()[i].id, static_cast<ParamID>(kTune));
+  }
+  mWindow.Press(5);
+  mWindow.Release(5);
+  frame.Run(60ms);
+  EXPECT_NEAR(Normalized(kTune), before + 0.01, 1e-9);
+}
+
+// The cursor follows the controls: the arrow over the background, the pointing hand over the
+// logo's link and the About hot zone, the corner cursor over the handle.
+TEST_F(PlugViewOnX11, CursorFollowsTheControls) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  auto cursorAt = [&](int x, int y) {
+    mWindow.MoveTo(x, y);
+    frame.Run(40ms);
+    return mWindow.CursorSerial();
+  };
+  const unsigned long arrow = cursorAt(300, 10);
+  const unsigned long hand = cursorAt(99, 37);
+  EXPECT_NE(hand, arrow);
+  EXPECT_EQ(cursorAt(300, 10), arrow);
+  EXPECT_EQ(cursorAt(510, 35), hand);
+  const unsigned long corner = cursorAt(590, 180);
+  EXPECT_NE(corner, arrow);
+  EXPECT_NE(corner, hand);
+  EXPECT_EQ(cursorAt(300, 180), arrow);
+}
+
+// A host's content scale (HiDPI) scales the editor: the double-resolution pictures, twice the
+// pixels, and a resize request when it changes while open.
+TEST_F(PlugViewOnX11, ContentScaleFactorScalesTheEditor) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = CreateView();
+  ASSERT_NE(mView, nullptr);
+  void* scaling = nullptr;
+  ASSERT_EQ(View(mView).queryInterface(mView, kIPlugViewContentScaleSupportIID.bytes, &scaling), kResultOk);
+  const IPlugViewContentScaleSupportVtbl& scale = Vtbl<IPlugViewContentScaleSupportVtbl>(scaling);
+  for (float bad : {0.f, -1.f, std::nanf(""), 100.f}) EXPECT_EQ(scale.setContentScaleFactor(scaling, bad), kInvalidArgument);
+  EXPECT_EQ(scale.setContentScaleFactor(scaling, 2.f), kResultTrue);
+  ViewRect size{};
+  View(mView).getSize(mView, &size);
+  EXPECT_EQ(size.right, 2 * kWidth);
+  EXPECT_EQ(size.bottom, 2 * kHeight);
+
+  mWindow.Resize(2 * kWidth, 2 * kHeight);
+  View(mView).setFrame(mView, frame.Interface());
+  ASSERT_EQ(View(mView).attached(mView, mWindow.ParentForView(), "X11EmbedWindowID"), kResultOk);
+  frame.Run(80ms);
+  ExpectSame(mWindow.Screenshot(), RenderHeadless(nullptr, false, 2.f));
+
+  EXPECT_EQ(scale.setContentScaleFactor(scaling, 1.f), kResultTrue);
+  ASSERT_FALSE(frame.mResizeRequests.empty());
+  EXPECT_EQ(frame.mResizeRequests.back().right, kWidth);
+  EXPECT_EQ(frame.mResizeRequests.back().bottom, kHeight);
+  Release(scaling);
+}
+
+// A host that destroys its window before it calls removed: the view notices, draws no more and
+// closes without an X error (which would end this process).
+TEST_F(PlugViewOnX11, SurvivesTheHostWindowGoingFirst) {
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  mWindow.DestroyWindowNow();
+  frame.Run(80ms);
+  void* controller = mInstance->Controller();
+  Vtbl<IEditControllerVtbl>(controller).setParamNormalized(controller, kCutoff, 1.0);  // a frame to draw
+  frame.Run(80ms);
+  CloseView();
 }
 
 // A host with no run loop: the view draws when it is attached and does its event and frame work

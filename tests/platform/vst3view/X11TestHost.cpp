@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 extern char** environ;
 
@@ -223,6 +224,22 @@ Image HostWindow::Screenshot() {
   }
   XDestroyImage(x);
   return image;
+}
+
+void HostWindow::DestroyWindowNow() {
+  if (mWindow == 0) return;
+  XDestroyWindow(mDisplay, mWindow);
+  XSync(mDisplay, False);
+  mWindow = 0;
+}
+
+unsigned long HostWindow::CursorSerial() {
+  XSync(mDisplay, False);
+  XFixesCursorImage* image = XFixesGetCursorImage(mDisplay);
+  if (image == nullptr) return 0;
+  const unsigned long serial = image->cursor_serial;
+  XFree(image);
+  return serial;
 }
 
 int HostWindow::CountChildren() {

@@ -79,9 +79,14 @@ public:
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
 
+  // Destroys the window while the connection stays, as a host that forgets removed() would.
+  void DestroyWindowNow();
+
   // The window's content with everything inside it (the editor's child window).
   Image Screenshot();
   int CountChildren();
+  // The serial number of the cursor the pointer shows now (XFixes): equal for the same cursor.
+  unsigned long CursorSerial();
 
   // Pointer input through XTest, in the window's coordinates (may lie outside it).
   void MoveTo(int x, int y);

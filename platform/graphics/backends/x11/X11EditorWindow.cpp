@@ -158,10 +158,6 @@ void X11EditorWindow::Close() {
     CloseEditorGraphics(*mDelegate, graphics);
   }
   mDelegate = nullptr;
-  if (mWindowSurface != nullptr) {
-    cairo_surface_destroy(mWindowSurface);
-    mWindowSurface = nullptr;
-  }
   if (mDisplay != nullptr) {
     DestroyWindow();
     XCloseDisplay(mDisplay);  // also releases cairo's data for this connection
@@ -175,10 +171,14 @@ void X11EditorWindow::Close() {
   mHaveExpose = false;
 }
 
-// The window, then the cursors, inside a trap: a host may destroy its own window (and with it
-// ours) before it tells us.
+// The window's cairo surface, the window and the cursors, inside a trap: a host may destroy its
+// own window (and with it ours and what refers to it) before it tells us.
 void X11EditorWindow::DestroyWindow() {
   XErrorTrap trap(mDisplay);
+  if (mWindowSurface != nullptr) {
+    cairo_surface_destroy(mWindowSurface);
+    mWindowSurface = nullptr;
+  }
   if (mWindow != 0 && !mWindowGone) XDestroyWindow(mDisplay, mWindow);
   for (const auto& [shape, cursor] : mCursors) XFreeCursor(mDisplay, cursor);
   mCursors.clear();
