@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -358,6 +359,41 @@ TEST_F(PlugViewOnX11, EditsReachTheHostAndTheHotZoneOpensTheAboutPanel) {
   ExpectSame(shot, want);
 }
 
+// An edit in the editor reaches the voice while audio runs: after a click on the switch the
+// instance plays a square wave where an untouched twin still plays the sawtooth.
+TEST_F(PlugViewOnX11, EditsReachTheVoice) {
+  constexpr int32 kBlock = 256;
+  ASSERT_EQ(mInstance->Setup(48000.0, kBlock, kSample64), kResultOk);
+  std::string error;
+  std::unique_ptr<Vst3Instance> twin = Vst3Instance::Create(*mModule, mModule->FindAudioModuleClass(), error);
+  ASSERT_NE(twin, nullptr) << error;
+  ASSERT_EQ(twin->Setup(48000.0, kBlock, kSample64), kResultOk);
+  // The largest difference between the two instances' left outputs over a few blocks of a note.
+  auto playBoth = [&](int16 pitch) {
+    double largest = 0.0;
+    for (Vst3Instance* instance : {mInstance.get(), twin.get()}) instance->Events().AddNoteOn(0, pitch, 1.f);
+    for (int block = 0; block < 8; ++block) {
+      for (Vst3Instance* instance : {mInstance.get(), twin.get()}) EXPECT_EQ(instance->ProcessBlock(kBlock), kResultOk);
+      for (int i = 0; i < kBlock; ++i)
+        largest = std::max(largest, std::abs(mInstance->Output64(0)[i] - twin->Output64(0)[i]));
+    }
+    for (Vst3Instance* instance : {mInstance.get(), twin.get()}) {
+      instance->Events().AddNoteOff(0, pitch);
+      instance->ProcessBlock(kBlock);
+    }
+    return largest;
+  };
+
+  PlugFrame& frame = MakeFrame(true);
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  EXPECT_EQ(playBoth(45), 0.0) << "twins play alike";
+  Click(frame, 128, 95);
+  EXPECT_DOUBLE_EQ(Normalized(kWaveform), 1.0);
+  EXPECT_GT(playBoth(45), 0.05);
+}
+
 // Values the host sets (automation, a loaded state) move the knobs at the next frames.
 TEST_F(PlugViewOnX11, HostChangesMoveTheControls) {
   PlugFrame& frame = MakeFrame(true);
@@ -610,6 +646,12 @@ TEST_F(PlugViewOnX11, RefusesAParentThatIsNoWindow) {
   ASSERT_EQ(View(view).attached(view, mWindow.ParentForView(), "X11EmbedWindowID"), kResultOk);
   EXPECT_EQ(View(view).attached(view, mWindow.ParentForView(), "X11EmbedWindowID"), kResultFalse)
       << "attached twice";
+  // Closed, the same view opens again.
+  EXPECT_EQ(View(view).removed(view), kResultOk);
+  EXPECT_EQ(mWindow.CountChildren(), 0);
+  ASSERT_EQ(View(view).attached(view, mWindow.ParentForView(), "X11EmbedWindowID"), kResultOk);
+  frame.Run(50ms);
+  ExpectSame(mWindow.Screenshot(), RenderHeadless());
   mView = view;
 }
 

@@ -141,7 +141,7 @@ bool X11EditorWindow::Open(IGEditorDelegate& delegate, unsigned long parent, flo
   const long info[2] = {0, 1};
   XChangeProperty(mDisplay, mWindow, xembedInfo, xembedInfo, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(info), 2);
-  XStoreName(mDisplay, mWindow, "VeskNimbo editor");
+  XStoreName(mDisplay, mWindow, "Plug-in editor");  // for tools that list windows
   ShowCursor(mGraphics->GetMouseCursor());
   XMapWindow(mDisplay, mWindow);
 
