@@ -607,6 +607,23 @@ TEST_F(PlugViewOnX11, SurvivesTheHostWindowGoingFirst) {
   CloseView();
 }
 
+// A host that refuses to resize: the editor's window takes the new size by itself (the host's
+// window may cut it), so the drawing is never shown cut or stretched.
+TEST_F(PlugViewOnX11, WithoutRoomFromTheHostTheWindowResizesItself) {
+  PlugFrame& frame = MakeFrame(true);
+  frame.mRefuseResize = true;
+  mView = OpenView(frame);
+  ASSERT_NE(mView, nullptr);
+  frame.Run(50ms);
+  Drag(frame, 590, 180, 295, 90, 6);
+  ASSERT_FALSE(frame.mResizeRequests.empty());
+  int width = 0, height = 0;
+  mWindow.ChildSize(width, height);
+  EXPECT_EQ(width, 900);
+  EXPECT_EQ(height, 285);
+  EXPECT_EQ(mWindow.Width(), kWidth) << "the host's window kept its size";
+}
+
 // A host with no run loop: the view draws when it is attached and does its event and frame work
 // in the host's calls.
 TEST_F(PlugViewOnX11, WorksWithoutARunLoop) {

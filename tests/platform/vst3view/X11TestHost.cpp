@@ -233,6 +233,20 @@ void HostWindow::DestroyWindowNow() {
   mWindow = 0;
 }
 
+void HostWindow::ChildSize(int& width, int& height) {
+  width = height = 0;
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  XSync(mDisplay, False);
+  if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count)) return;
+  if (count > 0) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(mDisplay, children[0], &attributes)) width = attributes.width, height = attributes.height;
+  }
+  if (children != nullptr) XFree(children);
+}
+
 unsigned long HostWindow::CursorSerial() {
   XSync(mDisplay, False);
   XFixesCursorImage* image = XFixesGetCursorImage(mDisplay);
@@ -316,6 +330,7 @@ tresult PlugFrame::QueryInterface(const void* iid, void** obj) {
 tresult PlugFrame::ResizeView(void* view, ViewRect* newSize) {
   if (view == nullptr || newSize == nullptr) return kInvalidArgument;
   mResizeRequests.push_back(*newSize);
+  if (mRefuseResize) return kResultFalse;
   mWindow.Resize(newSize->right - newSize->left, newSize->bottom - newSize->top);
   return Vtbl<IPlugViewVtbl>(view).onSize(view, newSize);
 }

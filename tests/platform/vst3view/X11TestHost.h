@@ -85,6 +85,8 @@ public:
   // The window's content with everything inside it (the editor's child window).
   Image Screenshot();
   int CountChildren();
+  // The size of the first child window (the editor's), or 0 x 0 when there is none.
+  void ChildSize(int& width, int& height);
   // The serial number of the cursor the pointer shows now (XFixes): equal for the same cursor.
   unsigned long CursorSerial();
 
@@ -130,6 +132,7 @@ public:
   std::vector<EventHandler> mEventHandlers;
   std::vector<Timer> mTimers;
   std::vector<ViewRect> mResizeRequests;
+  bool mRefuseResize = false;  // resizeView answers kResultFalse and changes nothing
   int mTimerCalls = 0;
 
 private:
