@@ -13,7 +13,7 @@ build_packages=(
   libx11-dev
 )
 test_packages=(
-  xvfb xauth libxtst-dev x11-apps xdotool
+  xvfb xauth libxtst-dev libxfixes-dev x11-apps xdotool
   ardour sox
 )
 
