@@ -267,6 +267,8 @@ void X11EditorWindow::HandleEvent(XEvent& event) {
       mod.R = e.button == Button3;
       mLastX = e.x, mLastY = e.y;
       g.OnMouseUp(units(e.x), units(e.y), mod);
+      // A drag that ends outside has left the window: no leave event of its own follows.
+      if (e.x < 0 || e.y < 0 || e.x >= mWidth || e.y >= mHeight) g.OnMouseOut();
       break;
     }
     case MotionNotify: {

@@ -13,7 +13,8 @@
 //   motion with no button, pointer enters OnMouseOver
 //   release, button 1 or 3                OnMouseUp
 //   press, button 4 / 5                   OnMouseWheel +1 / -1
-//   pointer leaves (no button held)       OnMouseOut
+//   pointer leaves (no button held),      OnMouseOut
+//   release outside the window
 //
 // The cursor kind the controls set (arrow, pointing hand, ...) is shown with the X server's cursor
 // font. X11 has no double click of its own, hence the time and distance rule.
