@@ -24,6 +24,7 @@
 #include "IGraphicsEditor.h"
 #include "Vst3Host.h"
 #include "VeskNimbo.h"
+#include "EditorPictures.h"
 #include "X11TestHost.h"
 
 namespace viewtest {
@@ -37,10 +38,6 @@ using namespace std::chrono_literals;
 const std::string kBundle = VESK_TEST_BUNDLE;
 constexpr int kWidth = 600;
 constexpr int kHeight = 190;
-constexpr uint32_t kAboutBlue = 0x2B7CB3;  // the About panel's background
-// The window shows the drawing's own pixels (opaque, copied without blending): only the
-// un-premultiplying of the off-screen read-back may move a channel by one.
-constexpr int kPixelTolerance = 2;
 
 uint32 AddRef(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).addRef(unknown); }
 uint32 Release(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).release(unknown); }
@@ -58,54 +55,6 @@ int OpenFileDescriptors() {
     ::closedir(dir);
   }
   return count;
-}
-
-// The editor as the drawing layer draws it off-screen, from a fresh instance after the
-// initialisation pass; setup changes it before it opens, show reveals the About panel.
-Image RenderHeadless(const std::function<void(IPlug&)>& setup = nullptr, bool showAbout = false,
-                     float screenScale = 1.f) {
-  std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
-  plug->OnParamReset(kReset);
-  if (setup) setup(*plug);
-  IGraphics* graphics = OpenEditorGraphics(*plug, screenScale);
-  Image image;
-  if (graphics == nullptr) return image;
-  // As in the window: everything drawn at opening, later changes drawn as dirty controls.
-  graphics->DrawAll();
-  if (showAbout) {
-    graphics->GetControlWithTag(0)->Hide(false);
-    graphics->Draw();
-  }
-  image.width = graphics->PixelWidth();
-  image.height = graphics->PixelHeight();
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const IColor c = graphics->ReadPixel(x, y);
-      image.rgb.push_back(static_cast<uint32_t>(c.R) << 16 | static_cast<uint32_t>(c.G) << 8 | static_cast<uint32_t>(c.B));
-    }
-  }
-  CloseEditorGraphics(*plug, graphics);
-  return image;
-}
-
-// The window's picture equals the off-screen one within the tolerance; on failure both are kept
-// as PPM files in the working folder.
-void Keep(const Image& image, const std::string& name);
-void ExpectSame(const Image& shot, const Image& want) {
-  const Difference d = Compare(shot, want, kPixelTolerance);
-  EXPECT_EQ(d.pixelsBeyond, 0) << d;
-  if (d.pixelsBeyond != 0) {
-    const std::string name = std::string("vst3view-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    Keep(shot, name + "-window.ppm");
-    Keep(want, name + "-headless.ppm");
-  }
-}
-
-// Writes a picture for a person to look at when a comparison fails (PPM, next to the test).
-void Keep(const Image& image, const std::string& name) {
-  std::ofstream out(name, std::ios::binary);
-  out << "P6\n" << image.width << " " << image.height << "\n255\n";
-  for (uint32_t p : image.rgb) out << static_cast<char>(p >> 16) << static_cast<char>(p >> 8) << static_cast<char>(p);
 }
 
 // ---- Without a window: what the view reports before it opens --------------------------------

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +22,25 @@
 extern char** environ;
 
 namespace viewtest {
+
+// ---- Child processes ------------------------------------------------------------------------
+
+pid_t SpawnTiedChild(char* const argv[], char* const envp[], const char* output, bool ownGroup) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;  // the parent, or -1
+  // The child: only async-signal-safe calls until exec.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (ownGroup) ::setpgid(0, 0);
+  const int in = ::open("/dev/null", O_RDONLY);
+  const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in >= 0) ::dup2(in, STDIN_FILENO);
+  if (out >= 0) {
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+  }
+  ::execve(argv[0], argv, envp);
+  ::_exit(127);
+}
 
 // ---- Xvfb -----------------------------------------------------------------------------------
 
@@ -53,22 +72,17 @@ bool XvfbServer::Start(std::string& error) {
   }
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
 
-  // The server writes its display number to the pipe once it accepts connections.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // The server writes its display number to the pipe once it accepts connections. It ends with
+  // this process, also when a test dies without stopping it.
   std::string fdText = std::to_string(fds[1]);
   std::vector<std::string> args = {program, "-displayfd", fdText, "-screen", "0", "1280x1024x24",
                                    "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  const int spawned = posix_spawn(&mPid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  mPid = SpawnTiedChild(argv.data(), environ, "/dev/null");
   ::close(fds[1]);
-  if (spawned != 0) {
+  if (mPid <= 0) {
     ::close(fds[0]);
     mPid = -1;
     error = "could not start " + program;

@@ -19,6 +19,11 @@ namespace viewtest {
 
 using namespace vst3;
 
+// Starts argv[0] (a path) with the environment envp, stdin from /dev/null and stdout and stderr
+// into the file output. The child gets SIGTERM when this process ends, however it ends; with
+// ownGroup it leads a process group of its own. Returns its pid, or -1.
+pid_t SpawnTiedChild(char* const argv[], char* const envp[], const char* output, bool ownGroup = false);
+
 // An Xvfb server of our own on a display number it picks itself (-displayfd). DISPLAY points at
 // it while it runs; the previous value comes back when it stops.
 class XvfbServer {
