@@ -88,12 +88,17 @@ tresult IPlugVST3::Initialize(void* context) {
   mInitialized = true;
   mPlug->SetHostCallbacks(this);
   mPlug->OnParamReset(kReset);
+  // From here until terminate the voice belongs to the audio side: main-thread changes wait for
+  // the next block. Hosts switch processing off and on from their audio thread too (Ardour does,
+  // between blocks), so "processing off" does not mean "no other thread is in the voice".
+  mPlug->SetAudioRunning(true);
   return kResultOk;
 }
 
 tresult IPlugVST3::Terminate() {
   if (!mInitialized) return kNotInitialized;
   if (mActive) SetActive(false);
+  mPlug->SetAudioRunning(false);  // applies what is still pending, on this thread
   mPlug->SetHostCallbacks(nullptr);
   if (mComponentHandler != nullptr) ReleaseOf(mComponentHandler);
   if (mHostContext != nullptr) ReleaseOf(mHostContext);
@@ -133,10 +138,7 @@ tresult IPlugVST3::SetProcessing(bool state) {
   if (!mInitialized || !mSetUp) return kNotInitialized;
   if (!mActive) return kResultFalse;
   if (state) {
-    if (!mProcessing.load()) {
-      mPlug->SetAudioRunning(true);
-      mProcessing.store(true);
-    }
+    mProcessing.store(true);
   } else if (mProcessing.load()) {
     StopProcessing();
   }
@@ -147,7 +149,6 @@ tresult IPlugVST3::SetProcessing(bool state) {
 // recomputes rate-dependent values).
 void IPlugVST3::StopProcessing() {
   mProcessing.store(false);
-  mPlug->SetAudioRunning(false);
   mPlug->OnReset();
 }
 
@@ -460,10 +461,18 @@ tresult IPlugVST3::GetParamValueByString(ParamID id, const char16* string, Param
   return kInvalidArgument;
 }
 
+// Plain values as hosts see them: the plug-in's own values for continuous parameters; for
+// discrete ones the step index 0 ... stepCount, as VST 3's discrete parameters count. Hosts
+// that show a two-valued parameter as an on/off switch (Ardour) send plain 0 and 1, which must
+// reach both values ("Waveform" 1 and 2).
 ParamValue IPlugVST3::NormalizedParamToPlain(ParamID id, ParamValue valueNormalized) const {
   double value = 0.0;
   if (!Normalized(valueNormalized, value)) value = 0.0;
-  if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->FromNormalized(value);
+  if (IsPlugParam(id)) {
+    const IParam* param = mPlug->GetParam(static_cast<int>(id));
+    const double plain = param->FromNormalized(value);
+    return param->GetNumSteps() > 0 ? plain - param->GetMin() : plain;
+  }
   if (id == kBypassParamId) return value >= 0.5 ? 1.0 : 0.0;
   if (id == kPitchBendParamId) return value * 2.0 - 1.0;
   return 0.0;
@@ -471,7 +480,10 @@ ParamValue IPlugVST3::NormalizedParamToPlain(ParamID id, ParamValue valueNormali
 
 ParamValue IPlugVST3::PlainParamToNormalized(ParamID id, ParamValue plainValue) const {
   if (std::isnan(plainValue)) return 0.0;
-  if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->ToNormalized(plainValue);
+  if (IsPlugParam(id)) {
+    const IParam* param = mPlug->GetParam(static_cast<int>(id));
+    return param->ToNormalized(param->GetNumSteps() > 0 ? plainValue + param->GetMin() : plainValue);
+  }
   if (id == kBypassParamId) return plainValue >= 0.5 ? 1.0 : 0.0;
   if (id == kPitchBendParamId) return (std::clamp(plainValue, -1.0, 1.0) + 1.0) * 0.5;
   return 0.0;
@@ -486,8 +498,7 @@ ParamValue IPlugVST3::GetParamNormalized(ParamID id) const {
 }
 
 // Main thread (host automation shown in the controller, generic editors). The value is stored at
-// once; while audio runs the voice takes it at the start of the next block. No edit goes back to
-// the host from here.
+// once; the voice takes it at the start of the next block. No edit goes back to the host from here.
 tresult IPlugVST3::SetParamNormalized(ParamID id, ParamValue value) {
   double normalized = 0.0;
   if (!Normalized(value, normalized)) return kInvalidArgument;

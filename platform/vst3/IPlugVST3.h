@@ -16,7 +16,9 @@
 // followed by the 32-bit bypass flag, little-endian.
 //
 // Threads: process and setProcessing may come on the audio thread; everything else on the main
-// thread. Main-thread value changes reach the voice through the core's deferral (SetAudioRunning).
+// thread. From initialize to terminate the core counts audio as running (SetAudioRunning), so
+// value changes from the main thread (setParamNormalized, setState) reach the voice at the start of
+// the next block, on the audio thread, and never race with it.
 #pragma once
 
 #include <atomic>

@@ -217,7 +217,10 @@ TEST_F(Vst3Probe, ConvertsValuesToTextAndBack) {
   }
   EXPECT_NEAR(E().normalizedParamToPlain(Ctrl(), kCurve, 0.5), 1.0, 1e-12);
   EXPECT_NEAR(E().plainParamToNormalized(Ctrl(), kCurve, 1.0), 0.5, 1e-12);
-  EXPECT_EQ(E().normalizedParamToPlain(Ctrl(), kMode, 1.0), 3.0);
+  // Discrete parameters count steps: "Mode" 1...3 is 0...2 to a host.
+  EXPECT_EQ(E().normalizedParamToPlain(Ctrl(), kMode, 1.0), 2.0);
+  EXPECT_EQ(E().normalizedParamToPlain(Ctrl(), kMode, 0.0), 0.0);
+  EXPECT_EQ(E().plainParamToNormalized(Ctrl(), kMode, 1.0), 0.5);
 
   char16 text[128];
   std::u16string garbage = u"loud";

@@ -63,3 +63,47 @@ TEST(Vst3Threads, TwoThreadsCreateWorkingInstancesAtOnce) {
 
 }  // namespace
 }  // namespace vst3test
+
+namespace vst3test {
+namespace {
+
+// Ardour switches processing off and on from its audio thread between blocks while its main
+// thread keeps setting values and reading state. The main thread must never run the voice's
+// parameter code then (ThreadSanitizer sees any such race).
+TEST(Vst3Threads, MainThreadEditsWhileTheAudioThreadCyclesProcessing) {
+  auto module = LoadModule(kNimboBundle);
+  auto plugin = MakeInstance(*module);
+  ASSERT_EQ(plugin->Setup(48000.0, 256, kSample32), kResultOk);
+  void* ctrl = plugin->Controller();
+  void* comp = plugin->Component();
+  void* proc = plugin->Processor();
+  std::vector<uint8_t> state;
+  ASSERT_EQ(plugin->GetState(state), kResultOk);
+  std::atomic<bool> done{false};
+  std::thread main([&] {
+    for (int k = 0; !done.load(); ++k) {
+      Vtbl<IEditControllerVtbl>(ctrl).setParamNormalized(ctrl, static_cast<ParamID>(k % 7), (k % 100) / 100.0);
+      host::MemoryStream out;
+      Vtbl<IComponentVtbl>(comp).getState(comp, out.Interface());
+      if (k % 50 == 0) {
+        host::MemoryStream in(state);
+        Vtbl<IComponentVtbl>(comp).setState(comp, in.Interface());
+      }
+    }
+  });
+  for (int b = 0; b < 400; ++b) {
+    if (b % 8 == 0) plugin->Events().AddNoteOn(0, static_cast<int16>(40 + b % 20), 0.8f);
+    ASSERT_EQ(plugin->ProcessBlock(256), kResultOk);
+    if (b % 25 == 0) {  // a host's flush: deactivate and activate on the audio thread
+      Vtbl<IAudioProcessorVtbl>(proc).setProcessing(proc, 0);
+      Vtbl<IComponentVtbl>(comp).setActive(comp, 0);
+      Vtbl<IComponentVtbl>(comp).setActive(comp, 1);
+      Vtbl<IAudioProcessorVtbl>(proc).setProcessing(proc, 1);
+    }
+  }
+  done.store(true);
+  main.join();
+}
+
+}  // namespace
+}  // namespace vst3test
