@@ -24,6 +24,7 @@
 #include "IGraphicsEditor.h"
 #include "Vst3Host.h"
 #include "VeskNimbo.h"
+#include "VeskNimboControls.h"
 #include "EditorPictures.h"
 #include "X11TestHost.h"
 
@@ -658,9 +659,19 @@ TEST_F(PlugViewOnX11, OpeningAndClosingFiftyTimesLeavesNothing) {
   mView = view;
 }
 
-// The logo's link and the About panel's links open the browser from inside the host: xdg-open is
-// started with the address (a stand-in on PATH records it).
+// The logo's link and the About panel's two links open the browser from inside the host:
+// xdg-open is started with the address (a stand-in on PATH records it).
 TEST_F(PlugViewOnX11, LinksOpenTheBrowser) {
+  // Where the panel's links lie, from the panel itself.
+  IRECT link1, link2;
+  {
+    std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
+    IEditorSession session(*plug);
+    auto* about = dynamic_cast<AboutControl*>(session.GetGraphics()->GetControlWithTag(0));
+    ASSERT_NE(about, nullptr);
+    link1 = about->GetLink1Rect();
+    link2 = about->GetLink2Rect();
+  }
   const std::string dir = ::testing::TempDir() + "vst3view-xdg-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   const std::string record = dir + "/opened";
@@ -676,15 +687,26 @@ TEST_F(PlugViewOnX11, LinksOpenTheBrowser) {
   mView = OpenView(frame);
   ASSERT_NE(mView, nullptr);
   frame.Run(50ms);
+  // The addresses opened so far, once the stand-in has written the expected number of lines.
+  auto opened = [&](size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 50 && lines.size() < count; ++i) {
+      frame.Run(20ms);
+      lines.clear();
+      std::ifstream in(record);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    return lines;
+  };
   Click(frame, 99, 37);  // the logo (49, 30, 149, 45)
-  std::string opened;
-  for (int i = 0; i < 50 && opened.empty(); ++i) {
-    frame.Run(20ms);
-    std::ifstream in(record);
-    std::getline(in, opened);
-  }
+  EXPECT_EQ(opened(1), std::vector<std::string>({kMakerWebSite}));
+  Click(frame, 510, 35);  // the hot zone: the panel and its links
+  Click(frame, static_cast<int>(link1.MW()), static_cast<int>(link1.MH()));
+  frame.Run(450ms);  // no double click with the next
+  Click(frame, static_cast<int>(link2.MW()), static_cast<int>(link2.MH()));
+  EXPECT_EQ(opened(3), std::vector<std::string>({kMakerWebSite, kMakerWebSite, kProductPage}));
+  EXPECT_GT(CountColour(mWindow.Screenshot(), kAboutBlue, 15, 15, 585, 175), 0) << "the links leave the panel shown";
   ::setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(opened, kMakerWebSite);
   std::filesystem::remove_all(dir);
 }
 

@@ -17,7 +17,8 @@
 //   release outside the window
 //
 // The cursor kind the controls set (arrow, pointing hand, ...) is shown with the X server's cursor
-// font. X11 has no double click of its own, hence the time and distance rule.
+// font. X11 has no double click of its own, hence the time and distance rule. The window asks for
+// no key events: keys go on to the host's window, whose shortcuts keep working over the editor.
 //
 // The owner drives it: ProcessEvents when the connection's file descriptor is readable, OnTimer at
 // the graphics context's frame rate (or from whatever calls it gets when there is no timer). When
