@@ -116,11 +116,21 @@ for attr in 'uid="F2AEE70D00DE4F4E5665734B4E6D3478"' 'name="VeskNimbo"' 'vendor=
 	case $info in *"$attr"*) ;; *) die "the scanner's record lacks $attr" ;; esac
 done
 
+# Runs one Ardour step. Debian's Ardour 7.3 sometimes dies by a signal inside its own export code
+# (ExportHandler::finish_timespan) after the render was written, whatever the plug-in; such a
+# step is run again, at most five times in all. A failed check (exit status 1) is never retried.
 run_lua() { # log-name args...
-	local log="$work/$1.log"; shift
-	local rc=0
-	( cd "$work" && timeout 300 stdbuf -oL -eL "$lua_host" "$here/ardour-session.lua" "$@" ) > "$log" 2>&1 || rc=$?
-	show_log "$log"
+	local name=$1; shift
+	local log="$work/$name.log" rc=0 attempt
+	for attempt in 1 2 3 4 5; do
+		rc=0
+		( cd "$work" && timeout 300 stdbuf -oL -eL "$lua_host" "$here/ardour-session.lua" "$@" ) > "$log" 2>&1 || rc=$?
+		show_log "$log"
+		if [ "$rc" -lt 128 ] || [ "$rc" = 124 ]; then return $rc; fi
+		cp "$log" "$work/$name.crash$attempt.log"
+		echo "NOTE Ardour died by signal $((rc - 128)) in step '$name' (attempt $attempt; log: $name.crash$attempt.log)"
+		[ "$name" != create ] || rm -rf "$work/session"
+	done
 	return $rc
 }
 

@@ -113,6 +113,9 @@ local function export_wav(dir, name)
 	e:set_name(name)
 	if not e:check_outputs() then fail("export: no master outputs") end
 	if not e:run_export() then fail("export failed") end
+	-- run_export returns while Ardour's engine still tears the export down on its own thread;
+	-- saving or closing the session before that is done can crash Ardour 7.3.
+	sleep(3)
 	print("RESULT exported " .. name)
 end
 
