@@ -129,7 +129,9 @@ run_lua() { # log-name args...
 		if [ "$rc" -lt 128 ] || [ "$rc" = 124 ]; then return $rc; fi
 		cp "$log" "$work/$name.crash$attempt.log"
 		echo "NOTE Ardour died by signal $((rc - 128)) in step '$name' (attempt $attempt; log: $name.crash$attempt.log)"
-		[ "$name" != create ] || rm -rf "$work/session"
+		# A dying Ardour may leave the session half written: start again from a clean copy.
+		rm -rf "$work/session"
+		[ "$name" = create ] || cp -R "$work/saved-session" "$work/session"
 	done
 	return $rc
 }
@@ -137,6 +139,7 @@ run_lua() { # log-name args...
 echo "== 2. new session: instrument, notes, parameters, render, save"
 run_lua create create "$work/session" vesk "$module" 48000 "$notes" "$params" "$work/wav" \
 	|| die "the session could not be made (log: create.log)"
+cp -R "$work/session" "$work/saved-session"
 echo "== 3. reload in a new process, check, render, save"
 run_lua reload reload "$work/session" vesk "$params" "$work/wav" \
 	|| die "the reloaded session failed its checks (log: reload.log)"
@@ -162,7 +165,7 @@ check_state() { # label values...
 		for (i = 1; i <= n; i++) { d = g[i] - w[i]; if (d < 0) d = -d; if (d > 1e-5 * (w[i] < 0 ? -w[i] : (w[i] > 1 ? w[i] : 1))) exit 1 }
 	}' || die "the $label state is not the values set ($expected_state, bypass 0)"
 }
-check_state saved "$(state_of "$work/session/vesk.ardour")"
+check_state saved "$(state_of "$work/saved-session/vesk.ardour")"
 check_state reloaded "$(state_of "$work/session/reloaded.ardour")"
 
 "$compare" "$work/wav/before.wav" "$work/wav/after.wav" 1.5 -60 | sed 's/^/  /'
