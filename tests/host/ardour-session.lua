@@ -113,13 +113,18 @@ local function export_wav(dir, name)
 	e:set_name(name)
 	if not e:check_outputs() then fail("export: no master outputs") end
 	if not e:run_export() then fail("export failed") end
-	-- run_export returns while Ardour's engine still tears the export down on its own thread;
-	-- saving or closing the session before that is done can crash Ardour 7.3.
-	sleep(3)
+	-- run_export returns while the engine still tears the export down on its own thread; the
+	-- export object must outlive that and then go at a known moment, not whenever Lua's garbage
+	-- collector reaches it (Ardour 7.3 crashes when it goes during the teardown).
+	sleep(2)
+	e = nil
+	collectgarbage("collect")
 	print("RESULT exported " .. name)
 end
 
-if mode == "create" then
+-- Every session object lives in these functions' locals, so none is left for Lua's garbage
+-- collector to destroy after close_session (a use-after-free in Ardour 7.3).
+local function create()
 	local dir, name, module, rate = arg[2], arg[3], arg[4], tonumber(arg[5])
 	local notes, params, wav_dir = parse_notes(arg[6]), parse_params(arg[7]), arg[8]
 	if not create_session(dir, name, rate) then fail("cannot create a session in " .. dir) end
@@ -176,9 +181,9 @@ if mode == "create" then
 	export_wav(wav_dir, "before")
 	if Session:save_state("", false, false, false, false, false) ~= 0 then fail("save failed") end
 	print("RESULT saved")
-	close_session()
+end
 
-elseif mode == "reload" then
+local function reload()
 	local dir, name, params, wav_dir = arg[2], arg[3], parse_params(arg[4]), arg[5]
 	if not load_session(dir, name) then fail("cannot load the session in " .. dir) end
 	for u in Session:unknown_processors():iter() do fail("Ardour could not restore " .. u) end
@@ -201,7 +206,15 @@ elseif mode == "reload" then
 	export_wav(wav_dir, "after")
 	if Session:save_state("reloaded", false, false, false, false, false) ~= 0 then fail("saving the reloaded state failed") end
 	print("RESULT saved reloaded")
-	close_session()
+end
+
+if mode == "create" then
+	create()
+elseif mode == "reload" then
+	reload()
 else
 	fail("usage: ardour7-lua ardour-session.lua create|reload ...")
 end
+collectgarbage("collect")
+collectgarbage("collect")
+close_session()
