@@ -116,9 +116,10 @@ for attr in 'uid="F2AEE70D00DE4F4E5665734B4E6D3478"' 'name="VeskNimbo"' 'vendor=
 	case $info in *"$attr"*) ;; *) die "the scanner's record lacks $attr" ;; esac
 done
 
-# Runs one Ardour step. Debian's Ardour 7.3 sometimes dies by a signal inside its own export code
-# (ExportHandler::finish_timespan) after the render was written, whatever the plug-in; such a
-# step is run again, at most five times in all. A failed check (exit status 1) is never retried.
+# Runs one Ardour step. Debian's Ardour 7.3, driven headless, sometimes dies by a signal in its own
+# code (export teardown, MIDI file saving, track creation; also with its own LV2 synth); such a
+# step is run again from a clean session copy, at most five times in all. A failed check (exit
+# status 1) is never retried.
 run_lua() { # log-name args...
 	local name=$1; shift
 	local log="$work/$name.log" rc=0 attempt
