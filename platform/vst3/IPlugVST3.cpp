@@ -239,9 +239,10 @@ tresult IPlugVST3::ReadState(void* stream) {
 // Per block: deferred main-thread changes, then the host's parameter changes (last point of
 // each queue, applied for the whole block), then the events and pitch-bend moves in offset order,
 // then the plug-in renders the block.
+// Some hosts never switch processing on: once set up, a block is rendered either way (the voice
+// belongs to the audio side from initialize on, so nothing else is in it).
 tresult IPlugVST3::Process(ProcessData& data) {
   if (!mSetUp) return kNotInitialized;
-  if (!mProcessing.load(std::memory_order_acquire)) return kResultFalse;
   const int32 numSamples = data.numSamples;
   if (numSamples < 0 || numSamples > mMaxSamplesPerBlock ||
       (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64))

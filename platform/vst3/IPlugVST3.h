@@ -115,7 +115,7 @@ private:
   void* mHostContext = nullptr;
   void* mComponentHandler = nullptr;
 
-  // Call-order state. mProcessing is read on the audio thread.
+  // Call-order state. mProcessing may change on the audio thread (setProcessing).
   bool mInitialized = false;
   bool mSetUp = false;
   bool mActive = false;

@@ -505,7 +505,7 @@ TEST(Vst3CallOrder, RefusesCallsInTheWrongStateAndReleasesWhatItHeld) {
   ASSERT_EQ(p.setupProcessing(proc, &setup), kResultOk);
   EXPECT_EQ(p.setProcessing(proc, 1), kResultFalse) << "before setActive";
   data.numSamples = 16;
-  EXPECT_EQ(p.process(proc, &data), kResultFalse) << "processing is off";
+  EXPECT_EQ(p.process(proc, &data), kResultOk) << "set up, processing never switched on: some hosts do that";
   ASSERT_EQ(c.setActive(comp, 1), kResultOk);
   EXPECT_EQ(p.setupProcessing(proc, &setup), kResultFalse) << "while active";
   ASSERT_EQ(p.setProcessing(proc, 1), kResultOk);
