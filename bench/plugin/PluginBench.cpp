@@ -4,45 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "VeskNimbo.h"
-
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long long> gBytes{0};
-
-void* Allocate(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -124,8 +92,7 @@ void BM_ProcessBlock(benchmark::State& state) {
   }
   if (!(peak > 1e-3)) state.SkipWithError("the pattern rendered silence");
 
-  gBytes = 0;
-  gCounting = true;
+  const allocation::Scope allocations;
   long long frames = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -137,14 +104,14 @@ void BM_ProcessBlock(benchmark::State& state) {
     frames += blockSize;
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  gCounting = false;
+  const double bytes = static_cast<double>(allocations.allocatedBytes());
   plug->SetAudioRunning(false);
   state.SetItemsProcessed(frames);
   state.counters["ns_per_sample"] =
     static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
     static_cast<double>(std::max(frames, 1LL));
   state.counters["alloc_bytes_per_block"] =
-    benchmark::Counter(static_cast<double>(gBytes.load()), benchmark::Counter::kAvgIterations);
+    benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ProcessBlock)->Arg(64)->Arg(512);
 

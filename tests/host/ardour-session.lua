@@ -27,9 +27,9 @@ local function split(s, sep)
 	return out
 end
 
-local function parse_params(spec)
+local function parse_params(text)
 	local out = {}
-	for _, item in ipairs(split(spec, ",")) do
+	for _, item in ipairs(split(text, ",")) do
 		local k, v = string.match(item, "^%s*(.-)%s*=%s*([-+%d.eE]+)%s*$")
 		if not k or k == "" or not tonumber(v) then fail("bad parameter '" .. item .. "' (want Title=value)") end
 		out[#out + 1] = { key = k, value = tonumber(v) }
@@ -51,9 +51,9 @@ local function resolve_params(proc, params)
 	end
 end
 
-local function parse_notes(spec)
+local function parse_notes(text)
 	local out = {}
-	for _, item in ipairs(split(spec, ",")) do
+	for _, item in ipairs(split(text, ",")) do
 		local f = split(item, ":")
 		local k, v, s, l = tonumber(f[1]), tonumber(f[2]), tonumber(f[3]), tonumber(f[4])
 		if #f ~= 4 or not (k and v and s and l) then fail("bad note '" .. item .. "' (want key:velocity:start:length)") end

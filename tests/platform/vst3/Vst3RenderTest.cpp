@@ -119,9 +119,9 @@ TEST(Vst3Render, ModuleAndDirectCallsRenderTheSameSamples) {
 // parameter changes must not allocate.
 TEST(Vst3Render, ProcessCallsDoNotAllocate) {
   auto module = LoadModule(kNimboBundle);
-  const std::size_t beforeCreate = allocation::Count();
+  const std::size_t beforeCreate = allocation::count();
   auto plugin = MakeInstance(*module);
-  ASSERT_GT(allocation::Count(), beforeCreate) << "the counter must see the module's allocations";
+  ASSERT_GT(allocation::count(), beforeCreate) << "the counter must see the module's allocations";
   for (int32 sampleSize : {kSample64, kSample32}) {
     SCOPED_TRACE(sampleSize);
     ASSERT_EQ(plugin->Setup(kRate, kMaxBlock, sampleSize), kResultOk);
@@ -134,9 +134,9 @@ TEST(Vst3Render, ProcessCallsDoNotAllocate) {
           plugin->Events().AddNoteOff(i % 64, static_cast<int16>(30 + i % 40));
         }
       }
-      const std::size_t start = allocation::Count();
+      const std::size_t start = allocation::count();
       ASSERT_EQ(plugin->ProcessBlock(kBlockLengths[b]), kResultOk);
-      during += allocation::Count() - start;
+      during += allocation::count() - start;
     }
     EXPECT_EQ(during, 0u);
   }
