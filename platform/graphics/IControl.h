@@ -106,6 +106,10 @@ public:
 
   // Used by IGraphics when it attaches the control; not for controls themselves.
   void SetAttached(IGraphics* graphics, int tag, const char* group);
+  // What the control painted when it was last drawn: its bounds, and more where its text runs past
+  // them. Kept by IGraphics, so that redrawing or hiding the control covers all of it.
+  const IRECT& GetPaintedRECT() const { return mPaintedRECT; }
+  void SetPaintedRECT(const IRECT& area) { mPaintedRECT = area; }
 
 protected:
   struct ValInfo {
@@ -115,6 +119,7 @@ protected:
 
   IRECT mRECT;
   IRECT mTargetRECT;
+  IRECT mPaintedRECT;
   IBlend mBlend;
   std::vector<ValInfo> mVals;
   IActionFunction mActionFunc;

@@ -214,6 +214,7 @@ private:
   friend class ICornerResizerControl;
 
   void CreateSurface();
+  void PaintArea(const IRECT& area);
   void BeginParamGestures(IControl& control);
   void EndParamGestures();
   bool IsMouseTarget(const IControl& control) const;
@@ -249,4 +250,5 @@ private:
 
   cairo_surface_t* mSurface = nullptr;
   cairo_t* mContext = nullptr;
+  IRECT mPainted;  // what the control being drawn has painted so far (text can pass its bounds)
 };

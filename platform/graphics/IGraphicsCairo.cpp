@@ -466,6 +466,13 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   if (text.mVAlign == EVAlign::Top) baseline = bounds.T + font->ascent / fontHeight * text.mSize;
   else if (text.mVAlign == EVAlign::Bottom) baseline = bounds.B + font->descent / fontHeight * text.mSize;
 
+  // Text is not clipped to its rectangle: note how far it reaches.
+  const double top = baseline - font->ascent / fontHeight * text.mSize;
+  const double bottom = baseline - font->descent / fontHeight * text.mSize;
+  const IRECT reach = text.mAngle != 0.f ? bounds : IRECT(static_cast<float>(left), static_cast<float>(top),
+                                                           static_cast<float>(left + width), static_cast<float>(bottom));
+  mPainted = mPainted.Union(reach);
+
   cairo_save(mContext);
   cairo_identity_matrix(mContext);  // glyphs are placed in pixels
   if (text.mAngle != 0.f) {
@@ -504,7 +511,8 @@ IRECT IGraphics::Draw() {
   ForAllControls([&](IControl& control) {
     if (!control.IsDirty()) return;
     anyDirty = true;
-    area = area.Union(control.GetRECT());  // hidden ones too: what they covered must be redrawn
+    // Hidden ones too: what they covered must be redrawn.
+    area = area.Union(control.GetRECT()).Union(control.GetPaintedRECT());
   });
   if (!anyDirty) return IRECT();
   area = area.Intersect(GetBounds());
@@ -516,6 +524,26 @@ IRECT IGraphics::Draw() {
 
   // Flags are cleared first, so a control that asks for a redraw while drawing gets the next frame.
   ForAllControls([](IControl& control) { control.ClearDirty(); });
+  PaintArea(area);
+  // A control whose text reached past the area (shown for the first time, say) is painted whole.
+  IRECT painted = area;
+  ForAllControls([&](IControl& control) {
+    const bool overflows = !(control.GetPaintedRECT() == control.GetRECT());
+    if (overflows && !control.IsHidden() && control.GetRECT().Intersects(area))
+      painted = painted.Union(control.GetPaintedRECT());
+  });
+  painted = PixelAlignedArea(painted.Intersect(GetBounds()), GetTotalScale());
+  if (!(painted == area)) {
+    area = painted;
+    PaintArea(area);
+  }
+  cairo_surface_flush(mSurface);
+  return area;
+}
+
+// Paints the shown controls that meet the area, in attach order, clipped to it; each control's
+// painted area is noted.
+void IGraphics::PaintArea(const IRECT& area) {
   cairo_save(mContext);
   cairo_rectangle(mContext, area.L, area.T, area.W(), area.H());
   cairo_clip(mContext);
@@ -525,13 +553,13 @@ IRECT IGraphics::Draw() {
   cairo_set_operator(mContext, CAIRO_OPERATOR_OVER);
   ForAllControls([&](IControl& control) {
     if (control.IsHidden() || !control.GetRECT().Intersects(area)) return;
+    mPainted = control.GetRECT();
     cairo_save(mContext);
     control.Draw(*this);
     cairo_restore(mContext);
+    control.SetPaintedRECT(mPainted);
   });
   cairo_restore(mContext);
-  cairo_surface_flush(mSurface);
-  return area;
 }
 
 void IGraphics::DrawAll() {

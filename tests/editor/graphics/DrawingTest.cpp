@@ -271,6 +271,37 @@ TEST_F(Drawing, OnlyDirtyAreasAreRedrawn) {
   EXPECT_EQ(b->draws, 1);
 }
 
+// A label whose text runs past its bounds (the About panel's lines do) is redrawn whole when it is
+// shown again, and the whole of it is wiped when it is hidden: no sliver of text is left behind.
+TEST_F(Drawing, TextPastABoundIsShownAndWipedWhole) {
+  class Label : public IControl {
+  public:
+    using IControl::IControl;
+    void Draw(IGraphics& g) override {
+      g.DrawText(IText(17.f, COLOR_WHITE, "Roboto-Regular", EAlign::Near, EVAlign::Middle), "Wide text here", mRECT);
+    }
+  };
+  IGraphics wide(delegate, 300, 60);
+  ASSERT_TRUE(wide.LoadFont("Roboto-Regular", VESK_TEST_FONT));
+  wide.AttachControl(new FillControl(IRECT(0, 0, 300, 60), COLOR_BLUE));
+  IControl* label = wide.AttachControl(new Label(IRECT(20, 20, 40, 45)));
+  const auto inkRightOfBounds = [&wide] {
+    for (int x = 45; x < 300; ++x)
+      for (int y = 20; y < 45; ++y)
+        if (wide.ReadPixel(x, y).R > 128) return true;
+    return false;
+  };
+  label->Hide(true);
+  wide.DrawAll();
+  EXPECT_FALSE(inkRightOfBounds());
+  label->Hide(false);
+  wide.Draw();
+  EXPECT_TRUE(inkRightOfBounds());  // shown: the text past the bounds is painted too
+  label->Hide(true);
+  wide.Draw();
+  EXPECT_FALSE(inkRightOfBounds());  // hidden: all of it is wiped
+}
+
 TEST_F(Drawing, CornerHandleIsAFaintTriangleThatDarkensUnderThePointer) {
   IGraphics editor(delegate, 600, 190);
   editor.AttachControl(new FillControl(IRECT(0, 0, 600, 190), COLOR_WHITE));
