@@ -18,12 +18,6 @@ public:
   void connect(T* object, void (T::*method)()) { connect(Delegate0(object, method)); }
 
   void emit() const;
-  void operator()() const { emit(); }
-
-  // The framework layer's spelling of the same two operations.
-  template <class T>
-  void Connect(T* object, void (T::*method)()) { connect(Delegate0(object, method)); }
-  void Emit() const { emit(); }
 
   std::size_t slotCount() const { return mSlots.size(); }
 

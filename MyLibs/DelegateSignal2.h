@@ -18,12 +18,6 @@ public:
   void connect(T* object, void (T::*method)(int, int)) { connect(Delegate2(object, method)); }
 
   void emit(int note, int velocity) const;
-  void operator()(int note, int velocity) const { emit(note, velocity); }
-
-  // The framework layer's spelling of the same two operations.
-  template <class T>
-  void Connect(T* object, void (T::*method)(int, int)) { connect(Delegate2(object, method)); }
-  void Emit(int note, int velocity) const { emit(note, velocity); }
 
   std::size_t slotCount() const { return mSlots.size(); }
 

@@ -44,7 +44,7 @@ TEST(Signal, MemberFunctionOrderIsFixed) {
   one.emit();
   const std::string firstOrder = gCalls;
   gCalls.clear();
-  other();
+  other.emit();
   EXPECT_EQ(gCalls, firstOrder);
   EXPECT_EQ(firstOrder.size(), 4u);
 }
@@ -53,7 +53,7 @@ TEST(Signal, ConnectingTwiceChangesNothing) {
   Slot slot{'n'};
   DelegateSignal2 signal;
   signal.connect(&slot, &Slot::note);
-  signal.Connect(&slot, &Slot::note);
+  signal.connect(&slot, &Slot::note);
   EXPECT_EQ(signal.slotCount(), 1u);
   gCalls.clear();
   signal.emit(60, 127);
@@ -72,7 +72,7 @@ TEST(Signal, EmittingAllocatesNothing) {
   const allocation::Scope scope;
   for (int i = 0; i < 10; ++i) {
     signal0.emit();
-    signal2.Emit(1, 2);
+    signal2.emit(1, 2);
   }
   EXPECT_EQ(scope.allocations(), 0u);
   EXPECT_EQ(gCalls.substr(0, 10), "p1q2q1:2 p");
