@@ -207,6 +207,17 @@ protected:
     mWindow.Release();
     frame.Run(60ms);
   }
+  // Two quick clicks at (x, y), well within the double-click time.
+  void DoubleClick(PlugFrame& frame, int x, int y) {
+    mWindow.MoveTo(x, y);
+    frame.Run(20ms);
+    mWindow.Press();
+    mWindow.Release();
+    frame.Run(20ms);
+    mWindow.Press();
+    mWindow.Release();
+    frame.Run(60ms);
+  }
   // A drag with the left button from (x, y) by (dx, dy), in a few steps.
   void Drag(PlugFrame& frame, int x, int y, int dx, int dy, int steps = 5) {
     mWindow.MoveTo(x, y);
@@ -392,14 +403,7 @@ TEST_F(PlugViewOnX11, DoubleClickIsTimeAndDistance) {
   EXPECT_DOUBLE_EQ(Normalized(kAccent), raised) << "two slow clicks are no double click";
 
   Calls().clear();
-  mWindow.MoveTo(537, 95);
-  frame.Run(20ms);
-  mWindow.Press();
-  mWindow.Release();
-  frame.Run(20ms);
-  mWindow.Press();
-  mWindow.Release();
-  frame.Run(60ms);
+  DoubleClick(frame, 537, 95);
   EXPECT_DOUBLE_EQ(Normalized(kAccent), accentDefault);
   bool performedDefault = false;
   for (const ComponentHandler::Call& call : Calls())
@@ -448,14 +452,7 @@ TEST_F(PlugViewOnX11, CornerHandleResizesThroughTheHost) {
 
   // Double click on the handle, now at (875 … 897, 260 … 282) in pixels.
   frame.mResizeRequests.clear();
-  mWindow.MoveTo(890, 278);
-  frame.Run(20ms);
-  mWindow.Press();
-  mWindow.Release();
-  frame.Run(20ms);
-  mWindow.Press();
-  mWindow.Release();
-  frame.Run(60ms);
+  DoubleClick(frame, 890, 278);
   ASSERT_FALSE(frame.mResizeRequests.empty());
   EXPECT_EQ(frame.mResizeRequests.back().right, kWidth);
   EXPECT_EQ(frame.mResizeRequests.back().bottom, kHeight);
