@@ -107,9 +107,12 @@ void BM_ProcessBlock(benchmark::State& state) {
   const double bytes = static_cast<double>(allocations.allocatedBytes());
   plug->SetAudioRunning(false);
   state.SetItemsProcessed(frames);
-  state.counters["ns_per_sample"] =
+  const double nsPerSample =
     static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) /
     static_cast<double>(std::max(frames, 1LL));
+  state.counters["ns_per_sample"] = nsPerSample;
+  // Seconds of audio rendered per second of work, at 44100 Hz.
+  state.counters["realtime_factor"] = 1e9 / kRate / std::max(nsPerSample, 1e-9);
   state.counters["alloc_bytes_per_block"] =
     benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -299,12 +300,15 @@ int Run(int argc, char** argv) {
   auto sink = [&writer](const double* left, const double* right, int n, std::string& err) {
     return writer.Write(left, right, n, err);
   };
+  const auto start = std::chrono::steady_clock::now();
   const bool ok = Render(*engine, score, settings, sink, showProgress, error);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   progress.Clear();
   if (!ok || !writer.Commit(error)) throw Failure{kExitFailure, error};
-  std::printf("wrote %s (%.2f s, %d Hz, stereo, %s)\n", options.output.c_str(),
-              static_cast<double>(settings.lengthFrames) / options.rate, options.rate,
-              DescribeSampleFormat(options.format));
+  const double seconds = static_cast<double>(settings.lengthFrames) / options.rate;
+  std::printf("wrote %s (%.2f s, %d Hz, stereo, %s; rendered at %.0fx real time)\n", options.output.c_str(),
+              seconds, options.rate, DescribeSampleFormat(options.format),
+              seconds / std::max(took.count(), 1e-9));
   return 0;
 }
 
