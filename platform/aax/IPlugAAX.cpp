@@ -190,6 +190,15 @@ void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* info) {
   float** hostIn = info->mAudioInputs;
   float** hostOut = info->mAudioOutputs;
 
+  // The plug-in renders while bypassed too, into the scratch buffers: the MIDI the host keeps
+  // delivering is consumed at its samples, instead of piling up in the plug-in's queue for as long
+  // as bypass lasts and then all sounding at the first sample after it.
+  for (int c = 0; c < nIn; ++c) {
+    const float* in = hostIn != nullptr ? hostIn[c] : nullptr;
+    for (int i = 0; i < nFrames; ++i) mInputs[static_cast<size_t>(c)][static_cast<size_t>(i)] = in ? in[i] : 0.0;
+  }
+  mPlug->ProcessBlock(mInputPtrs.data(), mOutputPtrs.data(), nFrames);
+
   if (IsBypassed()) {
     for (int c = 0; c < nOut; ++c) {
       if (hostOut == nullptr || hostOut[c] == nullptr) continue;
@@ -202,12 +211,6 @@ void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* info) {
     }
     return;
   }
-
-  for (int c = 0; c < nIn; ++c) {
-    const float* in = hostIn != nullptr ? hostIn[c] : nullptr;
-    for (int i = 0; i < nFrames; ++i) mInputs[static_cast<size_t>(c)][static_cast<size_t>(i)] = in ? in[i] : 0.0;
-  }
-  mPlug->ProcessBlock(mInputPtrs.data(), mOutputPtrs.data(), nFrames);
   for (int c = 0; c < nOut; ++c) {
     if (hostOut == nullptr || hostOut[c] == nullptr) continue;
     const sample* out = mOutputPtrs[static_cast<size_t>(c)];

@@ -113,10 +113,19 @@ TEST(CreateEffectParameters, RendersThroughTheWrapper) {
   for (float s : note.Output(0)) ASSERT_TRUE(std::isfinite(s) && std::fabs(s) <= 2.0f);
 
   ASSERT_EQ(instance.data->UpdateParameterNormalizedValue("Master Bypass", 1.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
-  RenderBlock bypassed(512);
-  instance.Render(bypassed);
-  EXPECT_EQ(Energy(bypassed.Output(0)), 0.0);
-  EXPECT_EQ(Energy(bypassed.Output(1)), 0.0);
+  // Notes played while bypassed are taken at their samples, not kept for later: a long bypass
+  // neither grows the note queue nor fires a burst of notes when it ends.
+  for (int block = 0; block < 40; ++block) {
+    RenderBlock bypassed(512);
+    for (uint32_t n = 0; n < 16; ++n) {
+      bypassed.AddMidi(n * 32, 0x90, static_cast<uint8_t>(60 + n), 90);
+      bypassed.AddMidi(n * 32 + 16, 0x80, static_cast<uint8_t>(60 + n), 0);
+    }
+    instance.Render(bypassed);
+    EXPECT_EQ(Energy(bypassed.Output(0)), 0.0);
+    EXPECT_EQ(Energy(bypassed.Output(1)), 0.0);
+    ASSERT_TRUE(instance.synth->mMIDIReceiver.mMidiQueue.Empty()) << "block " << block;
+  }
 
   ASSERT_EQ(instance.data->UpdateParameterNormalizedValue("Master Bypass", 0.0, AAX_eUpdateSource_Parameter), AAX_SUCCESS);
   RenderBlock held(512);

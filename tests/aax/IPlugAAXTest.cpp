@@ -236,7 +236,7 @@ TEST(IPlugAAX, MidiPacketsBecomeMessages) {
   EXPECT_TRUE(probe.TakeEvents().empty());
 }
 
-// While "Master Bypass" is on, the block is not processed: an instrument outputs silence, an
+// While "Master Bypass" is on, the block's output is not used: an instrument outputs silence, an
 // effect its input. MIDI still reaches the plug-in.
 TEST(IPlugAAX, MasterBypassPassesTheInputThrough) {
   struct Case { const char* layout; float bypassed; float processed; };
@@ -254,7 +254,8 @@ TEST(IPlugAAX, MasterBypassPassesTheInputThrough) {
     RenderBlock bypassed(16);
     bypassed.AddMidi(0, 0x90, 60, 100);
     probe.wrapper->RenderAudio(bypassed.Info(probe.wrapper.get()));
-    EXPECT_EQ(probe.TakeEvents(), (Events{"midi 144 60 100 @0"}));
+    // The block still runs, so the note is taken at its sample; its output is not used.
+    EXPECT_EQ(probe.TakeEvents(), (Events{"midi 144 60 100 @0", "block 16"}));
     for (int ch = 0; ch < 2; ++ch)
       for (float s : bypassed.Output(ch)) ASSERT_EQ(s, c.bypassed);
 
