@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building, rendering and testing VeskNimbo need, from Debian's archive.
 # Quiet and idempotent: apt-get runs only when a package is missing.
-#   scripts/install-deps.sh          build and render
-#   scripts/install-deps.sh --test   also what the tests need (Xvfb, Ardour, ...)
+#   scripts/install-deps.sh             build and render
+#   scripts/install-deps.sh --windows   also the MinGW-w64 cross-compiler for the Windows module
+#   scripts/install-deps.sh --test      also what the tests need (Xvfb, Ardour, Wine, the
+#                                       cross-compiler, ...)
 set -euo pipefail
 
 build_packages=(
@@ -12,15 +14,23 @@ build_packages=(
   libcairo2-dev libstb-dev librsvg2-dev fonts-roboto-unhinted libfreetype-dev libpng-dev
   libx11-dev
 )
+windows_packages=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+)
 test_packages=(
   xvfb xauth libxtst-dev libxfixes-dev x11-apps xdotool
   ardour sox
+  wine64
 )
 
 wanted=("${build_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-  wanted+=("${test_packages[@]}")
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --windows) wanted+=("${windows_packages[@]}") ;;
+    --test) wanted+=("${windows_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "install-deps.sh: unknown option '$arg' (--windows, --test)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${wanted[@]}"; do

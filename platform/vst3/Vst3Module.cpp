@@ -7,6 +7,7 @@
 #include <new>
 
 #include "IPlugBase.h"
+#include "IPlugPlatform.h"
 #include "IPlugVST3.h"
 #include "PluginFactory.h"
 
@@ -47,7 +48,14 @@ void RegisterClasses(CPluginFactory& factory) {
 
 }  // namespace
 
-bool InitModule() { return true; }
+// On Windows the framework finds the module's resources through the instance handle the entry
+// point recorded when the DLL was attached.
+bool InitModule() {
+#ifdef _WIN32
+  gHINSTANCE = gModuleHandle;
+#endif
+  return true;
+}
 bool DeinitModule() { return true; }
 
 bool EnterModule(void* moduleHandle) {

@@ -41,7 +41,8 @@ bool ExitModule();
 int ModuleEntryCount();
 
 // The handle the platform gave the module on entry (Linux: the dlopen handle; Windows: the
-// module instance); the editor finds its resources through it. Null before the first entry.
+// instance handle recorded when the DLL was attached, which InitModule hands to the framework as
+// gHINSTANCE). Null before the first entry.
 extern void* gModuleHandle;
 
 }  // namespace vst3

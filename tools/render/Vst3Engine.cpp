@@ -6,11 +6,11 @@
 // messages have no VST 3 event and are dropped (the voice ignores them too).
 #include "Vst3Engine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "Vst3Host.h"
 
@@ -26,7 +26,10 @@ double ValueOfText(void* ctrl, ParamID id, double normalized) {
   return std::atof(ToUtf8(text).c_str());
 }
 
-bool IsDirectory(const std::string& path) { return access((path + "/Contents").c_str(), F_OK) == 0; }
+bool IsBundle(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path + "/Contents", error);
+}
 
 }  // namespace
 
@@ -37,7 +40,7 @@ std::string Vst3Engine::FindBundle(const std::string& programPath) {
     if (slash == std::string::npos) break;
     dir.resize(slash);
     const std::string bundle = (dir.empty() ? std::string(".") : dir) + "/VeskNimbo.vst3";
-    if (IsDirectory(bundle)) return bundle;
+    if (IsBundle(bundle)) return bundle;
   }
   return {};
 }

@@ -1,5 +1,26 @@
-// WDL_Mutex.h — a recursive lock (a recursive POSIX mutex) and its scoped guard.
+// WDL_Mutex.h — a recursive lock and its scoped guard: a critical section on Windows, a recursive
+// POSIX mutex elsewhere.
 #pragma once
+
+#ifdef _WIN32
+
+// The critical section lives in storage of its size, so that <windows.h> and its macros stay out
+// of every file that takes a lock (WDL_Mutex.cpp).
+class WDL_Mutex {
+public:
+  WDL_Mutex();
+  ~WDL_Mutex();
+  WDL_Mutex(const WDL_Mutex&) = delete;
+  WDL_Mutex& operator=(const WDL_Mutex&) = delete;
+
+  void Enter();
+  void Leave();
+
+private:
+  alignas(8) unsigned char mSection[40];
+};
+
+#else
 
 #include <pthread.h>
 
@@ -22,6 +43,8 @@ public:
 private:
   pthread_mutex_t mMutex;
 };
+
+#endif
 
 // Holds the mutex for its own lifetime, so every path out of a scope releases it.
 class WDL_MutexLock {

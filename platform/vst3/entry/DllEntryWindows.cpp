@@ -1,5 +1,6 @@
 // DllEntryWindows.cpp — the Windows module's entry points. DllMain records the module's instance
-// handle when the DLL is loaded; InitDll and ExitDll count entries like the other platforms.
+// handle when the DLL is attached to the process; InitDll and ExitDll count entries like the other
+// platforms, and the first InitDll hands the handle to the module hook.
 #include "../Vst3Module.h"
 
 namespace {
@@ -11,6 +12,6 @@ extern "C" int __stdcall DllMain(void* instance, unsigned long reason, void* /*r
   return 1;
 }
 
-extern "C" __declspec(dllexport) bool InitDll() { return vst3::EnterModule(gInstanceHandle); }
+extern "C" bool InitDll() { return vst3::EnterModule(gInstanceHandle); }
 
-extern "C" __declspec(dllexport) bool ExitDll() { return vst3::ExitModule(); }
+extern "C" bool ExitDll() { return vst3::ExitModule(); }

@@ -1,8 +1,13 @@
 // Vst3Host.cpp — loading a module and driving one instance through the host sequence.
 #include "Vst3Host.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <sys/utsname.h>
+#endif
 
 #include <cstring>
 
@@ -25,37 +30,106 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }  // namespace
 
 // ---- Module ----
+//
+// The library calls differ per system: dlopen/ModuleEntry/ModuleExit on Linux, LoadLibrary and the
+// optional InitDll/ExitDll on Windows.
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kBinaryExtension = ".vst3";
+constexpr const char* kEntryName = "InitDll";
+constexpr const char* kExitName = "ExitDll";
+constexpr bool kEntryRequired = false;
+
+std::string MachineFolder() { return "x86_64-win"; }
+
+// Paths are UTF-8; Windows takes UTF-16. Empty when the path is not UTF-8.
+std::wstring Widen(const std::string& path) {
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, wide.data(), n);
+  wide.resize(static_cast<size_t>(n - 1));
+  return wide;
+}
+
+void* OpenLibrary(const std::string& path, std::string& why) {
+  const std::wstring wide = Widen(path);
+  HMODULE library = wide.empty() ? nullptr : LoadLibraryW(wide.c_str());
+  if (library == nullptr) why = wide.empty() ? "the path is not UTF-8" : "LoadLibrary error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(library);
+}
+void* LibrarySymbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void CloseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+// InitDll takes no argument and may be missing.
+bool CallEntry(void* entry, void* /*library*/) { return entry == nullptr || reinterpret_cast<bool (*)()>(entry)(); }
+bool IsBinaryFile(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+#else
+constexpr const char* kBinaryExtension = ".so";
+constexpr const char* kEntryName = "ModuleEntry";
+constexpr const char* kExitName = "ModuleExit";
+constexpr bool kEntryRequired = true;
+
+std::string MachineFolder() {
+  utsname machine{};
+  uname(&machine);
+  return std::string(machine.machine) + "-linux";
+}
+
+void* OpenLibrary(const std::string& path, std::string& why) {
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* text = dlerror();
+    why = text != nullptr ? text : "unknown error";
+  }
+  return library;
+}
+void* LibrarySymbol(void* library, const char* name) { return dlsym(library, name); }
+void CloseLibrary(void* library) { dlclose(library); }
+// ModuleEntry takes the dlopen handle.
+bool CallEntry(void* entry, void* library) { return reinterpret_cast<bool (*)(void*)>(entry)(library); }
+bool IsBinaryFile(const std::string& path) { return EndsWith(path, ".so"); }
+#endif
+
+}  // namespace
 
 std::string Vst3Module::BinaryPath(const std::string& bundlePath) {
   std::string bundle = bundlePath;
-  while (bundle.size() > 1 && bundle.back() == '/') bundle.pop_back();
-  const size_t slash = bundle.find_last_of('/');
+  while (bundle.size() > 1 && (bundle.back() == '/' || bundle.back() == '\\')) bundle.pop_back();
+  const size_t slash = bundle.find_last_of("/\\");
   std::string name = slash == std::string::npos ? bundle : bundle.substr(slash + 1);
   if (EndsWith(name, ".vst3")) name.resize(name.size() - 5);
-  utsname machine{};
-  uname(&machine);
-  return bundle + "/Contents/" + machine.machine + "-linux/" + name + ".so";
+  return bundle + "/Contents/" + MachineFolder() + "/" + name + kBinaryExtension;
 }
 
 std::unique_ptr<Vst3Module> Vst3Module::Load(const std::string& path, std::string& error) {
-  const std::string binary = EndsWith(path, ".so") ? path : BinaryPath(path);
+  const std::string binary = IsBinaryFile(path) ? path : BinaryPath(path);
   std::unique_ptr<Vst3Module> module(new Vst3Module());
-  module->mLibrary = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  module->mLibrary = OpenLibrary(binary, why);
   if (module->mLibrary == nullptr) {
-    const char* why = dlerror();
-    error = "cannot load " + binary + ": " + (why != nullptr ? why : "unknown error");
+    error = "cannot load " + binary + ": " + why;
     return nullptr;
   }
-  auto entry = reinterpret_cast<bool (*)(void*)>(module->Symbol("ModuleEntry"));
-  module->mModuleExit = reinterpret_cast<bool (*)()>(module->Symbol("ModuleExit"));
+  void* entry = module->Symbol(kEntryName);
+  module->mModuleExit = reinterpret_cast<bool (*)()>(module->Symbol(kExitName));
   auto getFactory = reinterpret_cast<void* (*)()>(module->Symbol("GetPluginFactory"));
-  if (entry == nullptr || module->mModuleExit == nullptr || getFactory == nullptr) {
-    error = binary + " lacks ModuleEntry, ModuleExit or GetPluginFactory";
+  if (getFactory == nullptr || (kEntryRequired && (entry == nullptr || module->mModuleExit == nullptr))) {
+    error = binary + " lacks " + (kEntryRequired ? std::string(kEntryName) + ", " + kExitName + " or " : "") +
+            "GetPluginFactory";
     module->mModuleExit = nullptr;
     return nullptr;
   }
-  if (!entry(module->mLibrary)) {
-    error = "ModuleEntry of " + binary + " failed";
+  const bool entered = CallEntry(entry, module->mLibrary);
+  if (!entered) {
+    error = std::string(kEntryName) + " of " + binary + " failed";
     module->mModuleExit = nullptr;
     return nullptr;
   }
@@ -70,10 +144,12 @@ std::unique_ptr<Vst3Module> Vst3Module::Load(const std::string& path, std::strin
 Vst3Module::~Vst3Module() {
   if (mFactory != nullptr) ReleaseOf(mFactory);
   if (mModuleExit != nullptr) mModuleExit();
-  if (mLibrary != nullptr) dlclose(mLibrary);
+  if (mLibrary != nullptr) CloseLibrary(mLibrary);
 }
 
-void* Vst3Module::Symbol(const char* name) const { return mLibrary != nullptr ? dlsym(mLibrary, name) : nullptr; }
+void* Vst3Module::Symbol(const char* name) const {
+  return mLibrary != nullptr ? LibrarySymbol(mLibrary, name) : nullptr;
+}
 
 int32 Vst3Module::CountClasses() const { return Vtbl<IPluginFactory3Vtbl>(mFactory).countClasses(mFactory); }
 

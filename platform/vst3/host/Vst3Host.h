@@ -24,15 +24,17 @@ namespace vst3::host {
 
 class Vst3Module {
 public:
-  // dlopens the module (a .vst3 bundle folder, or the .so itself), calls ModuleEntry and
-  // GetPluginFactory. Null with a message in error on failure.
+  // Loads the module (a .vst3 bundle folder, or the binary itself), calls its entry point and
+  // GetPluginFactory: dlopen and ModuleEntry on Linux, LoadLibrary and InitDll (when exported) on
+  // Windows. Null with a message in error on failure.
   static std::unique_ptr<Vst3Module> Load(const std::string& path, std::string& error);
-  // Releases the factory, calls ModuleExit and dlcloses.
+  // Releases the factory, calls the exit point (ModuleExit, ExitDll) and unloads.
   ~Vst3Module();
   Vst3Module(const Vst3Module&) = delete;
   Vst3Module& operator=(const Vst3Module&) = delete;
 
-  // The .so inside a bundle: <bundle>/Contents/<machine>-linux/<name>.so.
+  // The binary inside a bundle: <bundle>/Contents/<machine>-linux/<name>.so on Linux,
+  // <bundle>/Contents/x86_64-win/<name>.vst3 on Windows.
   static std::string BinaryPath(const std::string& bundlePath);
 
   void* Factory() const { return mFactory; }  // IPluginFactory (borrowed)
