@@ -24,6 +24,7 @@
 
 #include "DemoRender.h"
 #include "IGraphicsWinResources.h"
+#include "NimboFactoryRecords.h"
 #include "Vst3Host.h"
 
 namespace {
@@ -133,25 +134,7 @@ TEST(WinModule, ReportsTheFactoryAndClassRecordsInTheGuidLayout) {
   void* factory = getFactory();
   ASSERT_NE(factory, nullptr);
 
-  PFactoryInfo info{};
-  ASSERT_EQ(F(factory).getFactoryInfo(factory, &info), kResultOk);
-  EXPECT_STREQ(info.vendor, "VeskMusic");
-  EXPECT_GT(std::strlen(info.url), 0u);
-  EXPECT_GT(std::strlen(info.email), 0u);
-  EXPECT_EQ(info.flags, 16);
-  ASSERT_EQ(F(factory).countClasses(factory), 1);
-
-  PClassInfo2 c{};
-  ASSERT_EQ(F(factory).getClassInfo2(factory, 0, &c), kResultOk);
-  EXPECT_EQ(std::memcmp(c.cid.bytes, kNimboCidBytes, 16), 0);
-  EXPECT_EQ(c.cardinality, 0x7FFFFFFF);
-  EXPECT_STREQ(c.category, "Audio Module Class");
-  EXPECT_STREQ(c.name, "VeskNimbo");
-  EXPECT_EQ(c.classFlags, 2u);
-  EXPECT_STREQ(c.subCategories, "Instrument|Synth");
-  EXPECT_STREQ(c.vendor, "");
-  EXPECT_STREQ(c.version, "3.0.0");
-  EXPECT_STREQ(c.sdkVersion, "VST 3.7.4");
+  ASSERT_NO_FATAL_FAILURE(vst3test::ExpectNimboFactoryRecords(factory, kNimboCidBytes));
 
   PClassInfoW w{};
   ASSERT_EQ(F(factory).getClassInfoUnicode(factory, 0, &w), kResultOk);

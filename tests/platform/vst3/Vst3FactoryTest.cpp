@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "NimboFactoryRecords.h"
 #include "Vst3TestSupport.h"
 
 namespace vst3test {
@@ -18,25 +19,8 @@ TEST(Vst3Factory, ReportsTheFactoryAndClassRecords) {
   void* factory = module.getFactory();
   ASSERT_NE(factory, nullptr);
 
-  PFactoryInfo info{};
-  ASSERT_EQ(F(factory).getFactoryInfo(factory, &info), kResultOk);
-  EXPECT_STREQ(info.vendor, "VeskMusic");
-  EXPECT_GT(std::strlen(info.url), 0u);
-  EXPECT_GT(std::strlen(info.email), 0u);
-  EXPECT_EQ(info.flags, 16);
-  ASSERT_EQ(F(factory).countClasses(factory), 1);
-
+  ASSERT_NO_FATAL_FAILURE(ExpectNimboFactoryRecords(factory, kNimboCid.bytes));
   PClassInfo2 c{};
-  ASSERT_EQ(F(factory).getClassInfo2(factory, 0, &c), kResultOk);
-  EXPECT_EQ(std::memcmp(c.cid.bytes, kNimboCid.bytes, 16), 0);
-  EXPECT_EQ(c.cardinality, 2147483647);
-  EXPECT_STREQ(c.category, "Audio Module Class");
-  EXPECT_STREQ(c.name, "VeskNimbo");
-  EXPECT_EQ(c.classFlags, 2u);
-  EXPECT_STREQ(c.subCategories, "Instrument|Synth");
-  EXPECT_STREQ(c.vendor, "");
-  EXPECT_STREQ(c.version, "3.0.0");
-  EXPECT_STREQ(c.sdkVersion, "VST 3.7.4");
 
   PClassInfo c1{};
   ASSERT_EQ(F(factory).getClassInfo(factory, 0, &c1), kResultOk);
