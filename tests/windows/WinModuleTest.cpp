@@ -194,6 +194,32 @@ TEST(WinModule, OpensNoEditorWindowOnWindows) {
   EXPECT_EQ(Vtbl<IEditControllerVtbl>(controller).createView(controller, "editor"), nullptr);
 }
 
+TEST(WinModule, CarriesItsStateFromOneInstanceToAnother) {
+  std::string error;
+  auto module = vst3::host::Vst3Module::Load(gBundle, error);
+  ASSERT_NE(module, nullptr) << error;
+  auto first = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);
+  auto second = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);
+  ASSERT_TRUE(first != nullptr && second != nullptr) << error;
+  ASSERT_EQ(first->Setup(48000.0, 256, kSample32), kResultOk);
+  const ParamID cutoff = first->FindParameter("Cutoff");
+  ASSERT_NE(cutoff, kNoParamId);
+  first->Changes().AddChange(cutoff, 0, 0.25);
+  ASSERT_EQ(first->ProcessBlock(256), kResultOk);
+
+  std::vector<uint8_t> state, copy, fresh;
+  ASSERT_EQ(second->GetState(fresh), kResultOk);
+  ASSERT_EQ(first->GetState(state), kResultOk);
+  EXPECT_NE(state, fresh);
+  ASSERT_EQ(second->SetState(state), kResultOk);
+  ASSERT_EQ(second->GetState(copy), kResultOk);
+  EXPECT_EQ(copy, state);
+  // A cut-off state changes nothing.
+  EXPECT_NE(second->SetState(std::vector<uint8_t>(fresh.begin(), fresh.begin() + 10)), kResultOk);
+  ASSERT_EQ(second->GetState(copy), kResultOk);
+  EXPECT_EQ(copy, state);
+}
+
 TEST(WinModule, CountsEntriesAndComesBackAfterUnloading) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
