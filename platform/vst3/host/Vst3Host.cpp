@@ -41,6 +41,7 @@ constexpr const char* kBinaryExtension = ".vst3";
 constexpr const char* kEntryName = "InitDll";
 constexpr const char* kExitName = "ExitDll";
 constexpr bool kEntryRequired = false;
+constexpr const char* kRequiredSymbols = "GetPluginFactory";
 
 std::string MachineFolder() { return "x86_64-win"; }
 
@@ -76,6 +77,7 @@ constexpr const char* kBinaryExtension = ".so";
 constexpr const char* kEntryName = "ModuleEntry";
 constexpr const char* kExitName = "ModuleExit";
 constexpr bool kEntryRequired = true;
+constexpr const char* kRequiredSymbols = "ModuleEntry, ModuleExit or GetPluginFactory";
 
 std::string MachineFolder() {
   utsname machine{};
@@ -122,13 +124,11 @@ std::unique_ptr<Vst3Module> Vst3Module::Load(const std::string& path, std::strin
   module->mModuleExit = reinterpret_cast<bool (*)()>(module->Symbol(kExitName));
   auto getFactory = reinterpret_cast<void* (*)()>(module->Symbol("GetPluginFactory"));
   if (getFactory == nullptr || (kEntryRequired && (entry == nullptr || module->mModuleExit == nullptr))) {
-    error = binary + " lacks " + (kEntryRequired ? std::string(kEntryName) + ", " + kExitName + " or " : "") +
-            "GetPluginFactory";
+    error = binary + " lacks " + kRequiredSymbols;
     module->mModuleExit = nullptr;
     return nullptr;
   }
-  const bool entered = CallEntry(entry, module->mLibrary);
-  if (!entered) {
+  if (!CallEntry(entry, module->mLibrary)) {
     error = std::string(kEntryName) + " of " + binary + " failed";
     module->mModuleExit = nullptr;
     return nullptr;
