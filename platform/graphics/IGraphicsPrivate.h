@@ -1,6 +1,6 @@
-// IGraphicsPrivate.h — what the drawing layer keeps behind its handles: decoded pictures, parsed
-// SVG documents, layers and fonts. Only the layer's own sources and its window backends include
-// this; controls and the product see the handles of IGraphicsStructs.h.
+// IGraphicsPrivate.h — what the cairo backend keeps behind the drawing layer's handles: decoded
+// pictures, parsed SVG documents, layers and fonts. Only the backend's own source includes this;
+// controls, windows and the product see the handles of IGraphicsStructs.h.
 #pragma once
 
 #include <cairo.h>

@@ -10,6 +10,7 @@
 #include "IPlugPlatform.h"
 #include "IPlugVST3.h"
 #include "PluginFactory.h"
+#include "Vst3PlugView.h"
 
 namespace vst3 {
 
@@ -71,7 +72,10 @@ bool EnterModule(void* moduleHandle) {
 bool ExitModule() {
   std::lock_guard<std::mutex> guard(gEntryLock);
   if (gEntryCount == 0) return false;
-  if (--gEntryCount == 0) return DeinitModule();
+  if (--gEntryCount == 0) {
+    ReleasePlugViewResources();  // the module may be unloaded next
+    return DeinitModule();
+  }
   return true;
 }
 
