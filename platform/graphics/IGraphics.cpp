@@ -36,6 +36,14 @@ int IGraphics::GetRoundedScreenScale() const {
   return std::clamp(static_cast<int>(std::ceil(mScreenScale - 1e-4f)), 1, 3);
 }
 
+int IGraphics::PixelWidth() const {
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mWidth) * GetTotalScale())));
+}
+
+int IGraphics::PixelHeight() const {
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mHeight) * GetTotalScale())));
+}
+
 void IGraphics::Resize(int width, int height, float scale) {
   if (!std::isfinite(scale)) scale = mDrawScale;
   width = std::max(width, 1);
@@ -281,6 +289,24 @@ const IFontData* IGraphics::FindFont(const char* fontID) const {
   if (fontID == nullptr) return nullptr;
   auto it = mFonts.find(fontID);
   return it == mFonts.end() ? nullptr : it->second.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int bmpState, const IBlend* blend) {
+  if (!bitmap.IsValid()) return;
+  const int frame = std::clamp(bmpState, 1, bitmap.N()) - 1;
+  float srcX = 0.f, srcY = 0.f;
+  if (bitmap.GetFramesAreHorizontal())
+    srcX = static_cast<float>(frame) * static_cast<float>(bitmap.W()) / static_cast<float>(bitmap.N());
+  else
+    srcY = static_cast<float>(frame) * static_cast<float>(bitmap.H()) / static_cast<float>(bitmap.N());
+  // Only this frame: a rectangle larger than the frame shows nothing of the neighbouring ones.
+  const IRECT frameRect = bounds.GetFromTLHC(static_cast<float>(bitmap.FW()), static_cast<float>(bitmap.FH()));
+  const IRECT clip(bounds.L, bounds.T, std::min(bounds.R, frameRect.R), std::min(bounds.B, frameRect.B));
+  if (clip.W() <= 0.f || clip.H() <= 0.f) return;
+  DrawBitmap(bitmap, clip, srcX, srcY, blend);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -128,14 +128,6 @@ const IGlyph& GetGlyph(IFontData& font, int glyph, float pixelHeight, int quarte
 // ---------------------------------------------------------------------------------------------
 // Surface
 
-int IGraphics::PixelWidth() const {
-  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mWidth) * GetTotalScale())));
-}
-
-int IGraphics::PixelHeight() const {
-  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mHeight) * GetTotalScale())));
-}
-
 IDrawSurface::IDrawSurface(int pixelWidth, int pixelHeight, double scale)
 : mSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight)),
   mContext(cairo_create(mSurface)) {
@@ -297,21 +289,6 @@ void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, floa
 
 // ---------------------------------------------------------------------------------------------
 // Pictures, SVG and layers
-
-void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int bmpState, const IBlend* blend) {
-  if (!bitmap.IsValid()) return;
-  const int frame = std::clamp(bmpState, 1, bitmap.N()) - 1;
-  float srcX = 0.f, srcY = 0.f;
-  if (bitmap.GetFramesAreHorizontal())
-    srcX = static_cast<float>(frame) * static_cast<float>(bitmap.W()) / static_cast<float>(bitmap.N());
-  else
-    srcY = static_cast<float>(frame) * static_cast<float>(bitmap.H()) / static_cast<float>(bitmap.N());
-  // Only this frame: a rectangle larger than the frame shows nothing of the neighbouring ones.
-  const IRECT frameRect = bounds.GetFromTLHC(static_cast<float>(bitmap.FW()), static_cast<float>(bitmap.FH()));
-  const IRECT clip(bounds.L, bounds.T, std::min(bounds.R, frameRect.R), std::min(bounds.B, frameRect.B));
-  if (clip.W() <= 0.f || clip.H() <= 0.f) return;
-  DrawBitmap(bitmap, clip, srcX, srcY, blend);
-}
 
 void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend) {
   const APIBitmap* picture = bitmap.GetAPIBitmap();
