@@ -146,7 +146,6 @@ public:
 
   // The window showing this context, or nullptr (off-screen). It receives the platform hooks.
   void SetPlatform(IGraphicsPlatform* platform) { mPlatform = platform; }
-  IGraphicsPlatform* GetPlatform() const { return mPlatform; }
 
   // --- resources. Looked up by name in the resource folders, in order: the VESK_RESOURCES
   // environment variable, the folders added with SetResourcePath/AddResourcePath, the Resources

@@ -233,7 +233,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName) {
   if (font->data.size() < 12 || font->data.size() > (64u << 20)) return false;
   const int offset = stbtt_GetFontOffsetForIndex(font->data.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&font->info, font->data.data(), offset)) return false;
-  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, &font->lineGap);
+  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, nullptr);
   if (font->ascent - font->descent <= 0) return false;
   mFonts[fontID] = std::move(font);
   return true;

@@ -230,7 +230,6 @@ struct IFontData {
   stbtt_fontinfo info{};
   int ascent = 0;   // font units, above the baseline
   int descent = 0;  // font units, below the baseline (negative)
-  int lineGap = 0;
   // Keyed by glyph index, pixel height × 64 and horizontal sub-pixel shift in quarters.
   std::map<std::tuple<int, int, int>, IGlyph> glyphs;
 };
@@ -452,7 +451,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName) {
   if (font->data.size() < 12) return false;
   const int offset = stbtt_GetFontOffsetForIndex(font->data.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&font->info, font->data.data(), offset)) return false;
-  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, &font->lineGap);
+  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, nullptr);
   if (font->ascent - font->descent <= 0) return false;
   mFonts[fontID] = std::move(font);
   return true;

@@ -88,7 +88,6 @@ struct IFontData {
   stbtt_fontinfo info{};
   int ascent = 0;   // font units, above the baseline
   int descent = 0;  // font units, below the baseline (negative)
-  int lineGap = 0;
   // Keyed by glyph index, pixel height × 64 and horizontal sub-pixel shift in quarters.
   std::map<std::tuple<int, int, int>, IGlyph> glyphs;
 };

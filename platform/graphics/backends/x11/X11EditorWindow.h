@@ -58,7 +58,6 @@ public:
   bool IsOpen() const override { return mGraphics != nullptr; }
 
   IGraphics* GetGraphics() const override { return mGraphics; }
-  unsigned long WindowId() const { return mWindow; }
   // The connection's file descriptor, -1 when closed.
   int ConnectionFd() const;
   int EventFd() const override { return ConnectionFd(); }
