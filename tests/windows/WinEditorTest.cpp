@@ -480,6 +480,15 @@ TEST_F(WinEditor, DrawsWhatTheLinuxEditorDrawsAtContentScaleTwo) {
   const Image shot = mHost->Capture();
   KeepCapture(shot, "editor@2");
   ExpectAlike(shot, Reference("default@2"), "default@2");
+
+  // A new content scale while open: the drawing follows and the host is asked for its size.
+  ASSERT_EQ(View(view).queryInterface(view, kIPlugViewContentScaleSupportIID.bytes, &scaling), kResultOk);
+  EXPECT_EQ(Vtbl<IPlugViewContentScaleSupportVtbl>(scaling).setContentScaleFactor(scaling, 1.f), kResultTrue);
+  ReleaseOf(scaling);
+  ASSERT_FALSE(mFrame->mResizeRequests.empty());
+  EXPECT_EQ(mFrame->mResizeRequests.back().right, kWidth);
+  EXPECT_EQ(mFrame->mResizeRequests.back().bottom, kHeight);
+  ExpectAlike(mHost->Capture(), Reference("default@1"), "default@2-then-1");
 }
 
 // ---- Input -------------------------------------------------------------------------------------
@@ -696,6 +705,29 @@ TEST_F(WinEditor, SurvivesTheHostWindowGoingFirst) {
   mView = OpenView();
   ASSERT_NE(mView, nullptr);
   EXPECT_EQ(mHost->CountChildren(), 1);
+}
+
+// The editor's window class is the module's own: registered while editors open, gone once the host
+// has exited the module (a class left behind would point into code that is unloaded).
+TEST_F(WinEditor, TheWindowClassGoesAtModuleExit) {
+  mView = OpenView();
+  ASSERT_NE(mView, nullptr);
+  const HWND editor = mHost->Child();
+  ASSERT_NE(editor, nullptr);
+  wchar_t className[64] = {};
+  ASSERT_GT(GetClassNameW(editor, className, 64), 0);
+  const auto dll = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(editor, GWLP_HINSTANCE));
+  CloseView(mView);
+  // Our own reference keeps the library mapped after the host lets it go.
+  HMODULE kept = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(dll), &kept));
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof(info);
+  EXPECT_TRUE(GetClassInfoExW(dll, className, &info)) << "registered once for the module's editors";
+  mInstance.reset();
+  mModule.reset();  // ExitDll, FreeLibrary
+  EXPECT_FALSE(GetClassInfoExW(dll, className, &info));
+  FreeLibrary(kept);
 }
 
 // Every opening makes a window, a surface and its pictures; every closing gives them back. After
