@@ -10,9 +10,11 @@
 //
 // A window backend shows the context: it opens the editor with OpenEditorGraphics
 // (IGraphicsEditor.h), passing its screen scale, and attaches itself with SetPlatform, which gives
-// it the platform hooks (IGraphicsPlatform: the cursor kind, size changes, opening links). It calls
-// OnFrame() FPS() times a second and presents GetSurface() when it returns true (or when the window
-// system asks); reports pointer positions divided by GetTotalScale(); delivers the second press of
+// it the platform hooks (IGraphicsPlatform: the cursor kind, size changes, opening links). FPS()
+// times a second it calls OnFrame() (or UpdateControlsFromDelegate() and Draw(), which tells the
+// area redrawn) and presents what changed of GetSurface(), whose type the backend's header
+// defines (IGraphicsCairo.h, IGraphicsGdiPlus.h), and it presents the rest when the window system
+// asks. It reports pointer positions divided by GetTotalScale(); delivers the second press of
 // a double click as OnMouseDblClick instead of OnMouseDown (its release as OnMouseUp); sends motion
 // with a button held as OnMouseDrag and without as OnMouseOver; sends OnMouseOut when the pointer
 // leaves the window; detaches and closes with CloseEditorGraphics.
