@@ -187,6 +187,12 @@ void X11EditorWindow::Close() {
 // and with it ours and what refers to it, before it told us: the errors stay on our connection.
 void X11EditorWindow::DestroyWindow() {
   if (mWindowSurface != nullptr) {
+    // cairo keeps the shared-memory buffers of copies that the server may still be reading in a
+    // list, which it empties of the finished ones only when it makes its next such buffer, and
+    // forgets (leaks) when the connection closes. Once the server has caught up, one more buffer
+    // (an image like the window's, large enough for shared memory) empties the list.
+    XSync(mDisplay, False);
+    cairo_surface_destroy(cairo_surface_create_similar_image(mWindowSurface, CAIRO_FORMAT_ARGB32, 64, 64));
     cairo_surface_destroy(mWindowSurface);
     mWindowSurface = nullptr;
   }
