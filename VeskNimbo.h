@@ -68,7 +68,8 @@ extern const char* const kMakerEmail;
 // Threads: ProcessBlock, ProcessMidiMsg and the four slots run on the audio thread. OnParamChange
 // runs there too while audio runs (the framework defers changes from other threads to the start of
 // the next block), and on the main thread otherwise; OnReset runs outside process calls. So every
-// member is written by one thread at a time and needs no lock or atomic.
+// member is written by one thread at a time and needs no lock or atomic. The framework calls
+// OnParamChange once per new value, so a "Decay" change rescales a running decay once.
 //
 // Slide: a note with a slide velocity (1-10 or 127) that is held past the amplitude attack keeps
 // the amplitude and filter envelopes running after its release, and the next note glides to its

@@ -36,7 +36,7 @@ void InProcess(benchmark::State& state) {
   double* out[2] = {left.data(), right.data()};
   Phrase phrase;
   for (auto _ : state) {
-    plug->ApplyPendingParamChanges();
+    IPlugAPIBase::AudioBlock audioBlock(*plug);
     plug->SetParameterValueFromHost(kCutoff, phrase.cutoff(), kHost);
     IMidiMsg msg;
     if (phrase.noteOn()) {

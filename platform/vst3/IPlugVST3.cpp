@@ -248,7 +248,7 @@ tresult IPlugVST3::Process(ProcessData& data) {
       (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64))
     return kInvalidArgument;
 
-  mPlug->ApplyPendingParamChanges();
+  IPlugAPIBase::AudioBlock block(*mPlug);  // deferred changes now; this thread's changes at once
   void* pitchQueue = ApplyParameterChanges(data.inputParameterChanges);
   if (numSamples == 0) {  // a flush: parameters; pitch-bend moves are queued for the next block's start
     DeliverMidi(nullptr, pitchQueue, 1);
@@ -498,13 +498,17 @@ ParamValue IPlugVST3::GetParamNormalized(ParamID id) const {
   return 0.0;
 }
 
-// Main thread (host automation shown in the controller, generic editors). The value is stored at
-// once; the voice takes it at the start of the next block. No edit goes back to the host from here.
+// Main thread: what the controller and the editor show (host automation mirrored into the
+// controller, generic editors). The processor takes its values from process and the state calls
+// only, so the voice is not touched here: hosts send the same change through process as well,
+// before or after this call. No edit goes back to the host from here.
 tresult IPlugVST3::SetParamNormalized(ParamID id, ParamValue value) {
   double normalized = 0.0;
   if (!Normalized(value, normalized)) return kInvalidArgument;
   if (IsPlugParam(id)) {
-    return mPlug->SetParameterValueFromHost(static_cast<int>(id), normalized, kUnknown) ? kResultOk : kInvalidArgument;
+    if (!mPlug->GetParam(static_cast<int>(id))->SetNormalized(normalized)) return kInvalidArgument;
+    mPlug->OnParamChangeUI(static_cast<int>(id), kHost);
+    return kResultOk;
   }
   if (id == kBypassParamId) {
     mBypass.store(normalized >= 0.5);

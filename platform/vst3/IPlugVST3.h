@@ -16,9 +16,11 @@
 // followed by the 32-bit bypass flag, little-endian.
 //
 // Threads: process and setProcessing may come on the audio thread; everything else on the main
-// thread. From initialize to terminate the core counts audio as running (SetAudioRunning), so
-// value changes from the main thread (setParamNormalized, setState) reach the voice at the start of
-// the next block, on the audio thread, and never race with it.
+// thread. From initialize to terminate the core counts audio as running (SetAudioRunning), and each
+// process call is an audio block: the block's parameter changes apply at once, and value changes
+// from the main thread (setState, editor edits) reach the voice at the start of the next block, on
+// the audio thread, and never race with it. setParamNormalized only sets what the controller and
+// the editor show: the processor's values come from process and the state calls.
 #pragma once
 
 #include <atomic>

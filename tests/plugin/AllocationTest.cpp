@@ -33,7 +33,7 @@ TEST(Allocation, NoneWhileRendering) {
   bend.MakePitchWheelMsg(0.3, 0, 100);
   plug.ProcessMidiMsg(bend);
   for (int block = 0; block < 400; ++block) {
-    plug.ApplyPendingParamChanges();
+    IPlugAPIBase::AudioBlock audioBlock(plug);
     if (block % 10 == 0) plug.SetParameterValueFromHost(kDecay, (block % 30) / 30.0, kHost);
     plug.ProcessBlock(nullptr, outputs, 256);
   }

@@ -74,7 +74,8 @@ TEST_F(Vst3Probe, FollowsTheHostsCallOrder) {
   EXPECT_EQ(Report(kParamChanges), 3) << "set-up applies no parameter";
 }
 
-// The last point of each queue is applied for the whole block; plain values follow the shapes.
+// The last point of each queue is applied for the whole block; plain values follow the shapes. A
+// value the plug-in already has (Curve's 1.0, applied by initialize) calls no OnParamChange.
 TEST_F(Vst3Probe, AppliesTheLastPointOfEachQueue) {
   auto& changes = plugin->Changes();
   changes.AddChange(kGain, 0, 0.1);
@@ -86,7 +87,7 @@ TEST_F(Vst3Probe, AppliesTheLastPointOfEachQueue) {
   EXPECT_NEAR(Report(kGain), 0.9, 1e-12);
   EXPECT_EQ(Report(kMode), 3);
   EXPECT_NEAR(Report(kCurve), 1.0, 1e-12);
-  EXPECT_EQ(Report(kParamChanges), 6);
+  EXPECT_EQ(Report(kParamChanges), 5);
   EXPECT_NEAR(E().getParamNormalized(Ctrl(), kGain), 0.9, 1e-12) << "the controller shows the processor's value";
 }
 
@@ -233,12 +234,18 @@ TEST_F(Vst3Probe, ConvertsValuesToTextAndBack) {
   EXPECT_EQ(E().getParamValueByString(Ctrl(), kGain, nullptr, &value), kInvalidArgument);
 }
 
-// Values set through the controller show at once and reach the voice at the next block (audio runs).
-TEST_F(Vst3Probe, ControllerValuesReachTheProcessorAndRefuseBadInput) {
+// Values set through the controller show at once; the processor takes its values from process
+// (hosts send the change there too), so the plug-in is not called for them.
+TEST_F(Vst3Probe, ControllerValuesShowAndRefuseBadInput) {
   ASSERT_EQ(E().setParamNormalized(Ctrl(), kGain, 0.3), kResultOk);
   EXPECT_NEAR(E().getParamNormalized(Ctrl(), kGain), 0.3, 1e-12);
   ASSERT_EQ(Block(), kResultOk);
+  EXPECT_EQ(Report(kGain), 0.5) << "the initialisation pass's value";
+  EXPECT_EQ(Report(kParamChanges), 3);
+  plugin->Changes().AddChange(kGain, 0, 0.3);
+  ASSERT_EQ(Block(), kResultOk);
   EXPECT_NEAR(Report(kGain), 0.3, 1e-12);
+  EXPECT_EQ(Report(kParamChanges), 4);
 
   EXPECT_EQ(E().setParamNormalized(Ctrl(), kGain, std::nan("")), kInvalidArgument);
   EXPECT_EQ(E().setParamNormalized(Ctrl(), 4711, 0.5), kInvalidArgument);
@@ -283,7 +290,7 @@ TEST_F(Vst3Probe, StateRoundTripsThroughComponentAndController) {
   other->Changes().AddChange(kBypassId, 0, 0.0);
   ASSERT_EQ(other->ProcessBlock(64), kResultOk);
   EXPECT_NEAR(other->Output64(1)[kGain], 0.75, 1e-12) << "the restore ran OnParamChange";
-  EXPECT_EQ(other->Output64(1)[kParamChanges], 6) << "initialisation pass, then the restore's pass";
+  EXPECT_EQ(other->Output64(1)[kParamChanges], 5) << "initialisation pass, then the restore's new values";
 
   // The controller's own setState restores as well.
   MemoryStream again(state);

@@ -48,7 +48,7 @@ std::vector<double> RenderInProcess() {
   double right[kMaxBlock];
   double* channels[2] = {left, right};
   for (int b = 0; b < int(std::size(kBlockLengths)); ++b) {
-    plug->ApplyPendingParamChanges();
+    IPlugAPIBase::AudioBlock block(*plug);
     for (const Move& m : kMoves)
       if (m.block == b && m.param >= 0) plug->SetParameterValueFromHost(m.param, m.normalized, kHost);
     for (const Move& m : kMoves) {
