@@ -89,8 +89,9 @@ public:
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override;
   // Queues note-on, note-off and pitch-wheel messages for their sample. Audio thread.
   void ProcessMidiMsg(const IMidiMsg& msg) override;
-  // Takes the host's sample rate, truncated to whole hertz; clears nothing. A rate below 1 Hz, not
-  // finite or beyond 32 bits keeps the previous one. Outside process calls.
+  // Takes the host's sample rate, truncated to whole hertz; clears nothing. A rate below 8 kHz, not
+  // finite or beyond 32 bits keeps the previous one. Below 32 kHz the filter's highest cutoff
+  // follows the rate down. Outside process calls.
   void OnReset() override;
 
   // Slots of the note receiver's and the amplitude envelope's signals; audio thread.

@@ -37,9 +37,9 @@ AAX_Result IPlugAAX::EffectInit() {
   }
   AddParameter({kBypassParamID, kBypassParamID, 0.0, 2, true});
 
-  // A rate the host cannot give, or gives as zero or not finite, keeps the previous one.
+  // A rate the host cannot give, or one the plug-in is not run at, keeps the previous one.
   AAX_CSampleRate sampleRate = 0.0;
-  if (Controller()->GetSampleRate(&sampleRate) == AAX_SUCCESS && std::isfinite(sampleRate) && sampleRate >= 1.0)
+  if (Controller()->GetSampleRate(&sampleRate) == AAX_SUCCESS && IsServedSampleRate(sampleRate))
     mPlug->SetSampleRate(sampleRate);
   if (mPlug->GetBlockSize() < kDefaultBlockSize) mPlug->SetBlockSize(kDefaultBlockSize);
   ResizeScratch(mPlug->GetBlockSize());

@@ -116,6 +116,8 @@ tresult IPlugVST3::SetupProcessing(const ProcessSetup& setup) {
       setup.maxSamplesPerBlock > kMaxBlockSize ||
       (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
     return kInvalidArgument;
+  // A real rate the plug-in cannot render at: refused, and the previous set-up stays.
+  if (!IsServedSampleRate(setup.sampleRate)) return kResultFalse;
   for (std::vector<double>& channel : mScratch) channel.assign(static_cast<size_t>(setup.maxSamplesPerBlock), 0.0);
   mScratchPointers[0] = mScratch[0].data();
   mScratchPointers[1] = mScratch[1].data();

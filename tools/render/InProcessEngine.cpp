@@ -31,7 +31,7 @@ InProcessEngine::~InProcessEngine() {
 }
 
 bool InProcessEngine::Start(double sampleRate, int maxBlockFrames, std::string& error) {
-  if (!(sampleRate >= 1.0) || maxBlockFrames < 1) {
+  if (!IsServedSampleRate(sampleRate) || maxBlockFrames < 1) {
     error = "invalid sample rate or block length";
     return false;
   }

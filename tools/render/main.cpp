@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AudioFileWriter.h"
+#include "IPlugConstants.h"
 #include "LevelAnalysis.h"
 #include "MidiFileReader.h"
 #include "RenderEngine.h"
@@ -33,6 +34,8 @@ constexpr double kTailSeconds = 1.0;          // rendered after the last MIDI me
 constexpr double kProgressAfterSeconds = 5.0; // shorter renders show no progress line
 constexpr int kExitFailure = 1;               // a file could not be read or written
 constexpr int kExitUsage = 2;                 // the command line is wrong
+constexpr int kMinRate = static_cast<int>(kMinSampleRate);  // the plug-in refuses lower rates
+constexpr int kMaxRate = 384000;
 
 // Exit codes are chosen by the caller; this only carries the message up.
 struct Failure {
@@ -53,7 +56,7 @@ void PrintHelp() {
       "                       succeeds\n"
       "  --format FORMAT      float (32-bit, default), pcm16 or pcm24; the integer formats clip\n"
       "                       what goes beyond full scale (the voice can peak a few dB above)\n"
-      "  --rate HZ            sample rate, a whole number from 8000 to 384000 (default: 44100)\n"
+      "  --rate HZ            sample rate, a whole number from %d to %d (default: 44100)\n"
       "  --block N            block length in samples, 1 to 16384 (default: 512)\n"
       "  --seconds S          length of the render (default: until the last MIDI message, plus\n"
       "                       %g s)\n"
@@ -61,7 +64,7 @@ void PrintHelp() {
       "                       ignore case; values are plain, within the parameter's range)\n"
       "  --list-params        print the parameters with their ranges and defaults, then exit\n"
       "  --engine NAME        how the plug-in is loaded: ",
-      kProgram, kDefaultOutput, kTailSeconds);
+      kProgram, kDefaultOutput, kMinRate, kMaxRate, kTailSeconds);
   const std::vector<std::string> engines = EngineNames();
   for (size_t i = 0; i < engines.size(); ++i)
     std::printf("%s%s", i ? ", " : "", engines[i].c_str());
@@ -159,7 +162,7 @@ Options ParseCommandLine(int argc, char** argv) {
       if (!ParseSampleFormat(value, options.format))
         throw Failure{kExitUsage, "--format takes float, pcm16 or pcm24, not '" + value + "'"};
     } else if (name == "--rate") {
-      options.rate = ParseWhole(name, value, 8000, 384000);
+      options.rate = ParseWhole(name, value, kMinRate, kMaxRate);
     } else if (name == "--block") {
       options.block = ParseWhole(name, value, 1, 16384);
     } else if (name == "--seconds") {

@@ -164,6 +164,30 @@ TEST_F(Vst3Probe, TurnsMappedPitchBendIntoPitchWheelMessages) {
   EXPECT_NEAR(E().getParamNormalized(Ctrl(), kPitchBendId), 0.25, 1e-12);
 }
 
+// The plug-in is run at 8 kHz and up, below 2^31 Hz (its rate is whole 32-bit hertz). Other real
+// rates are refused with kResultFalse and the previous set-up stays; rates that are no rate at
+// all are invalid arguments.
+TEST_F(Vst3Probe, RefusesRatesItIsNotRunAt) {
+  ASSERT_EQ(C().setActive(plugin->Component(), 0), kResultOk);
+  struct Row { double rate; tresult result; double rateAfter; };
+  const Row rows[] = {
+    {7999.0, kResultFalse, 48000.0}, {1.0, kResultFalse, 48000.0}, {2147483648.0, kResultFalse, 48000.0},
+    {1e300, kResultFalse, 48000.0}, {0.0, kInvalidArgument, 48000.0}, {std::nan(""), kInvalidArgument, 48000.0},
+    {8000.0, kResultOk, 8000.0}, {2147483647.0, kResultOk, 2147483647.0}, {44100.0, kResultOk, 44100.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.rate);
+    ProcessSetup setup{kRealtime, kSample64, 64, r.rate};
+    EXPECT_EQ(P().setupProcessing(plugin->Processor(), &setup), r.result);
+    ASSERT_EQ(Block(), kResultOk);
+    EXPECT_EQ(Report(kRate), r.rateAfter);
+    if (r.result == kResultOk) {  // back to 48 kHz for the next row
+      ProcessSetup back{kRealtime, kSample64, 64, 48000.0};
+      ASSERT_EQ(P().setupProcessing(plugin->Processor(), &back), kResultOk);
+    }
+  }
+}
+
 TEST_F(Vst3Probe, ListsParametersWithTitlesStepsDefaultsAndFlags) {
   struct Row {
     ParamID id;
