@@ -330,7 +330,10 @@ void IPlugVST3::DeliverMidi(void* events, void* pitchQueue, int32 numSamples) {
         const NoteOnEvent& on = event.noteOn;
         if (on.pitch < 0 || on.pitch > 127) continue;
         const double velocity = std::isnan(on.velocity) ? 0.0 : std::clamp(static_cast<double>(on.velocity), 0.0, 1.0);
-        msg.MakeNoteOnMsg(on.pitch, static_cast<int>(std::lround(velocity * 127.0)), offset, on.channel & 0x0F);
+        // However soft, a note-on plays: MIDI velocity 0 would be a release. Only 0 stays one.
+        int midiVelocity = static_cast<int>(std::lround(velocity * 127.0));
+        if (velocity > 0.0) midiVelocity = std::max(midiVelocity, 1);
+        msg.MakeNoteOnMsg(on.pitch, midiVelocity, offset, on.channel & 0x0F);
         send = true;
       } else if (event.type == kNoteOffEvent) {
         const NoteOffEvent& off = event.noteOff;

@@ -21,6 +21,9 @@
 // from the main thread (setState, editor edits) reach the voice at the start of the next block, on
 // the audio thread, and never race with it. setParamNormalized only sets what the controller and
 // the editor show: the processor's values come from process and the state calls.
+//
+// MIDI: note-on velocities become MIDI velocities 1 to 127 (0 only for a velocity of exactly 0,
+// a release).
 #pragma once
 
 #include <atomic>

@@ -164,6 +164,22 @@ TEST_F(Vst3Probe, TurnsMappedPitchBendIntoPitchWheelMessages) {
   EXPECT_NEAR(E().getParamNormalized(Ctrl(), kPitchBendId), 0.25, 1e-12);
 }
 
+// Regression: a note-on softer than 1/254 was rounded to MIDI velocity 0, a release, so it stayed
+// silent and released its key when held. Any velocity above 0 is at least 1; 0 stays a release.
+TEST_F(Vst3Probe, SoftNoteOnsPlay) {
+  struct Row { float velocity; int midi; };
+  const Row rows[] = { {0.0f, 0}, {0.001f, 1}, {0.0039f, 1}, {1.0f / 127.f, 1}, {1.6f / 127.f, 2}, {1e-30f, 1} };
+  int offset = 0;
+  Pairs want;
+  for (const Row& r : rows) {
+    plugin->Events().AddNoteOn(offset, 60, r.velocity);
+    want.push_back({offset, MessageCode(0x90, 60, r.midi)});
+    ++offset;
+  }
+  ASSERT_EQ(Block(), kResultOk);
+  EXPECT_EQ(Messages(), want);
+}
+
 // The plug-in is run at 8 kHz and up, below 2^31 Hz (its rate is whole 32-bit hertz). Other real
 // rates are refused with kResultFalse and the previous set-up stays; rates that are no rate at
 // all are invalid arguments.
