@@ -91,7 +91,8 @@ public:
   void ProcessMidiMsg(const IMidiMsg& msg) override;
   // Takes the host's sample rate, truncated to whole hertz; clears nothing. A rate below 8 kHz, not
   // finite or beyond 32 bits keeps the previous one. Below 32 kHz the filter's highest cutoff
-  // follows the rate down. Outside process calls.
+  // follows the rate down. The first reset makes the MIDI queue's room for a crowded block.
+  // Outside process calls.
   void OnReset() override;
 
   // Slots of the note receiver's and the amplitude envelope's signals; audio thread.

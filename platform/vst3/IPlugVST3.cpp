@@ -252,13 +252,39 @@ tresult IPlugVST3::Process(ProcessData& data) {
 
   IPlugAPIBase::AudioBlock block(*mPlug);  // deferred changes now; this thread's changes at once
   void* pitchQueue = ApplyParameterChanges(data.inputParameterChanges);
-  if (numSamples == 0) {  // a flush: parameters; pitch-bend moves are queued for the next block's start
-    DeliverMidi(nullptr, pitchQueue, 1);
+  if (numSamples == 0) {
+    // A flush has no samples to play anything at: parameters only. Of its pitch-bend moves only
+    // the last position matters; it is kept for the start of the next block (one message however
+    // many flushes come first, so nothing piles up).
+    HoldFlushedPitchBend(pitchQueue);
     return kResultOk;
+  }
+  if (mFlushedPitchBend >= 0.0) {
+    mPlug->ProcessMidiMsg(PitchWheelMsg(0, mFlushedPitchBend));
+    mFlushedPitchBend = -1.0;
   }
   DeliverMidi(data.inputEvents, pitchQueue, numSamples);
   Render(data, numSamples);
   return kResultOk;
+}
+
+void IPlugVST3::HoldFlushedPitchBend(void* pitchQueue) {
+  if (pitchQueue == nullptr) return;
+  const IParamValueQueueVtbl& points = Vtbl<IParamValueQueueVtbl>(pitchQueue);
+  for (int32 p = points.getPointCount(pitchQueue) - 1; p >= 0; --p) {
+    int32 offset = 0;
+    double value = 0.0;
+    if (points.getPoint(pitchQueue, p, &offset, &value) == kResultOk && Normalized(value, value)) {
+      mPitchBendValue.store(value, std::memory_order_relaxed);
+      mFlushedPitchBend = value;
+      return;
+    }
+  }
+}
+
+IMidiMsg IPlugVST3::PitchWheelMsg(int32 offset, double normalized) {
+  const int bend14 = std::clamp(static_cast<int>(std::lround(normalized * 16383.0)), 0, 16383);
+  return IMidiMsg(offset, 0xE0, static_cast<uint8_t>(bend14 & 0x7F), static_cast<uint8_t>(bend14 >> 7));
 }
 
 void* IPlugVST3::ApplyParameterChanges(void* changes) {
@@ -320,8 +346,7 @@ void IPlugVST3::DeliverMidi(void* events, void* pitchQueue, int32 numSamples) {
     if (takePoint) {
       havePoint = false;
       mPitchBendValue.store(pointValue, std::memory_order_relaxed);
-      const int bend14 = std::clamp(static_cast<int>(std::lround(pointValue * 16383.0)), 0, 16383);
-      msg = IMidiMsg(offset, 0xE0, static_cast<uint8_t>(bend14 & 0x7F), static_cast<uint8_t>(bend14 >> 7));
+      msg = PitchWheelMsg(offset, pointValue);
       send = true;
     } else {
       haveEvent = false;

@@ -180,6 +180,31 @@ TEST_F(Vst3Probe, SoftNoteOnsPlay) {
   EXPECT_EQ(Messages(), want);
 }
 
+// Regression: each flush (a process call of no samples) queued its pitch-bend points in the
+// plug-in for the next block; thousands of flushes piled up hundreds of thousands of messages and
+// grew the queue on the audio thread. Only the last position of the last flush reaches the next
+// block, at its first sample, before that block's own events.
+TEST_F(Vst3Probe, FlushesKeepOnlyTheLastPitchBendPosition) {
+  for (int flush = 0; flush < 2000; ++flush) {
+    for (int point = 0; point < 64; ++point) plugin->Changes().AddChange(kPitchBendId, point, (flush + point) % 100 / 99.0);
+    ASSERT_EQ(Block(0), kResultOk);
+  }
+  plugin->Changes().AddChange(kPitchBendId, 0, 0.25);
+  plugin->Changes().AddChange(kPitchBendId, 0, std::nan(""));  // unusable: the point before counts
+  ASSERT_EQ(Block(0), kResultOk);
+  ASSERT_EQ(Block(0), kResultOk);  // a flush without pitch bend keeps what the one before left
+  EXPECT_NEAR(E().getParamNormalized(Ctrl(), kPitchBendId), 0.25, 1e-12);
+  plugin->Events().AddNoteOn(0, 60, 1.0f);
+  plugin->Changes().AddChange(kPitchBendId, 10, 1.0);
+  ASSERT_EQ(Block(), kResultOk);
+  const Pairs want = {
+    {0, MessageCode(0xE0, 4096 & 0x7F, 4096 >> 7)}, {0, MessageCode(0x90, 60, 127)}, {10, MessageCode(0xE0, 127, 127)},
+  };
+  EXPECT_EQ(Messages(), want);
+  ASSERT_EQ(Block(), kResultOk);
+  EXPECT_TRUE(Messages().empty()) << "delivered once";
+}
+
 // The plug-in is run at 8 kHz and up, below 2^31 Hz (its rate is whole 32-bit hertz). Other real
 // rates are refused with kResultFalse and the previous set-up stays; rates that are no rate at
 // all are invalid arguments.
