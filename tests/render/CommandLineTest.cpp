@@ -2,7 +2,10 @@
 // demo, MIDI files with tempo changes, formats and lengths, parameters held with --set.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -107,9 +110,26 @@ const std::vector<SmfEvent> kSteadySong = {
   {1, 1920, {0x90, 45, 100}}, {1, 2400, {0x80, 45, 0}},
 };
 
+// 480 pulses per quarter, one track: a note-on, then a note-off after 0x0FFFFFFF pulses (77.7
+// hours at 120 BPM). 37 bytes that once asked for a 98.6 GB render.
+const std::string kLongSong("MThd\0\0\0\x06\0\0\0\x01\x01\xE0"
+                            "MTrk\0\0\0\x0F"
+                            "\0\x90\x2D\x64"
+                            "\xFF\xFF\xFF\x7F\x80\x2D\0"
+                            "\0\xFF\x2F\0",
+                            37);
+
 TEST_F(CommandLine, RefusesBadInputWithOneLineAndNoFile) {
   std::ofstream(Path("garbage.mid"), std::ios::binary) << "MThd garbage that is no MIDI file\x01\x02";
   ASSERT_TRUE(WriteMidiFile(Path("good.mid"), 480, kSteadySong));
+  std::ofstream(Path("long.mid"), std::ios::binary) << kLongSong;
+  std::string smpte = kLongSong;
+  smpte[12] = static_cast<char>(0xE7);  // -25: 25 frames per second
+  smpte[13] = 40;                       // 40 ticks per frame
+  std::ofstream(Path("smpte.mid"), std::ios::binary) << smpte;
+  ASSERT_EQ(mkfifo(Path("fifo.wav").c_str(), 0644), 0);
+  fs::create_symlink(Path("good.mid"), Path("link.wav"));
+  const std::string song = test::ReadFileText(Path("good.mid"));
   const std::set<std::string> before = Files();
 
   struct Case {
@@ -153,6 +173,30 @@ TEST_F(CommandLine, RefusesBadInputWithOneLineAndNoFile) {
     {{"-o", Path("no/such/folder/out.wav"), Path("good.mid")}, 1, "cannot write " + Path("no/such/folder/out.wav")},
     {{"-o", mDir.string(), Path("good.mid")}, 1, "cannot write"},
     {{"--analysis", Path("no/such/folder/out.csv"), Path("good.mid")}, 1, "cannot write"},
+    // where the output goes
+    {{"-o", Path("song.mp3")}, 2, "cannot tell the format of " + Path("song.mp3") +
+                                     " from its name: end it in .wav, .flac, .aif, .aiff or .ogg"},
+    {{"-o", Path("song")}, 2, "cannot tell the format"},
+    {{"-o", "/dev/null"}, 1, "cannot write /dev/null: it is a character device, not a regular file"},
+    {{"-o", Path("fifo.wav")}, 1, "it is a FIFO"},
+    {{"-o", Path("good.mid"), Path("good.mid")}, 2, "the output " + Path("good.mid") + " is the input file"},
+    {{"-o", Path("link.wav"), Path("good.mid")}, 2, "is the input file"},
+    {{"--analysis", Path("good.mid"), Path("good.mid")}, 2, "is the input file"},
+    {{"--format", "float", "-o", Path("x.flac")}, 2, "FLAC holds pcm16 or pcm24"},
+    {{"--format", "pcm16", "-o", Path("x.ogg")}, 2, "--format does not apply to .ogg"},
+    {{"--rate", "384000", "--seconds", "1500", "-o", Path("big.aif")}, 1,
+     "an AIFF file holds at most 4 GiB of samples and this render needs 4.6 GB"},
+    // what plays
+    {{"--channel", "0", "-o", out, Path("good.mid")}, 2, "--channel takes a whole number from 1 to 16"},
+    {{"--channel", "17", "-o", out, Path("good.mid")}, 2, "--channel"},
+    {{"--track", "0", "-o", out, Path("good.mid")}, 2, "--track takes a whole number from 1"},
+    {{"--channel", "2", "-o", out}, 2, "--channel and --track pick a part of a MIDI file, and none is given"},
+    {{"--channel", "5", "-o", out, Path("good.mid")}, 1,
+     "good.mid has nothing to play on channel 5 (notes are on channel 1, in track 1)"},
+    {{"--track", "3", "-o", out, Path("good.mid")}, 1, "good.mid has no track 3 (it has 1 track)"},
+    {{"-o", out, Path("long.mid")}, 1,
+     "long.mid lasts 77.7 hours, longer than a render may (24 hours); --seconds renders its start"},
+    {{"-o", out, Path("smpte.mid")}, 1, "smpte.mid is timed in SMPTE frames (25 frames per second, 40 ticks per frame)"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -167,6 +211,119 @@ TEST_F(CommandLine, RefusesBadInputWithOneLineAndNoFile) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(Files(), before);  // no output, no temporary file
   }
+  EXPECT_EQ(test::ReadFileText(Path("good.mid")), song);
+  struct stat null {};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+  // With --seconds, only the start of the long song is rendered.
+  const Wav start = Render({"--seconds", "0.5", Path("long.mid")}, "start.wav");
+  EXPECT_EQ(start.left.size(), 22050u);
+}
+
+// Before, a file-size limit killed the renderer with SIGXFSZ midway and left its hidden temporary
+// file; a kill leaves nothing either, as the file has no name until it is complete.
+TEST_F(CommandLine, FailedOrKilledWritesLeaveNothing) {
+  std::ofstream(Path("out.wav"), std::ios::binary) << "earlier render";
+  const ProgramResult limited = test::RunRenderer({"-o", Path("out.wav")}, mDir.string(), 100000);
+  EXPECT_EQ(limited.signal, 0);
+  EXPECT_EQ(limited.exitCode, 1);
+  EXPECT_EQ(limited.err, "vesknimbo-render: cannot write " + Path("out.wav") + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(Files(), std::set<std::string>{"out.wav"});
+
+  for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = test::StartRenderer({"--engine", "inprocess", "--seconds", "3600", "-o", Path("out.wav")},
+                                          mDir.string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    kill(pid, signal);
+    const ProgramResult killed = test::FinishRenderer(pid, mDir.string());
+    EXPECT_EQ(killed.signal, signal);
+    EXPECT_EQ(Files(), std::set<std::string>{"out.wav"});
+  }
+  EXPECT_EQ(test::ReadFileText(Path("out.wav")), "earlier render");
+}
+
+TEST_F(CommandLine, WritesALinksTargetAndKeepsTheLink) {
+  fs::create_directories(Path("renders"));
+  fs::create_symlink("renders/take.wav", Path("latest.wav"));  // its target does not exist yet
+  Render({"--seconds", "0.25"}, "latest.wav");
+  EXPECT_TRUE(fs::is_symlink(Path("latest.wav")));
+  Wav wav;
+  EXPECT_TRUE(ReadWav(Path("renders/take.wav"), wav));
+  EXPECT_EQ(wav.left.size(), 11025u);
+  Render({"--seconds", "0.5"}, "latest.wav");  // and again, over the file it made
+  EXPECT_TRUE(fs::is_symlink(Path("latest.wav")));
+  Wav again;
+  EXPECT_TRUE(ReadWav(Path("renders/take.wav"), again));
+  EXPECT_EQ(again.left.size(), 22050u);
+}
+
+TEST_F(CommandLine, TheExtensionChoosesTheFormat) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int format;
+    const char* says;
+  };
+  const Case cases[] = {
+    {"a.wav", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT, "WAV, 32-bit float"},
+    {"b.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "FLAC, 24-bit PCM"},
+    {"c.flac", {"--format", "pcm16"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FLAC, 16-bit PCM"},
+    {"d.aif", {}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT, "AIFF, 32-bit float"},
+    {"E.AIFF", {"--format", "pcm16"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "AIFF, 16-bit PCM"},
+    {"f.ogg", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--seconds", "0.5", "-o", Path(c.name)});
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
+    Wav wav;
+    ASSERT_TRUE(ReadWav(Path(c.name), wav));
+    EXPECT_EQ(wav.format, c.format);
+    EXPECT_EQ(wav.left.size(), 22050u);
+  }
+}
+
+// A monophonic voice plays one part of a song: --channel and --track pick it, and the part comes
+// out as long as the whole song.
+TEST_F(CommandLine, PicksOneChannelOrOneTrack) {
+  // Track 1: tempo. Track 2: bass on channel 2. Track 3: drums on channel 10, ending last.
+  const std::vector<SmfEvent> bass = {
+    {2, 0, {0x91, 33, 100}}, {2, 240, {0x81, 33, 0}}, {2, 480, {0x91, 36, 90}}, {2, 720, {0x81, 36, 0}},
+  };
+  std::vector<SmfEvent> song = bass;
+  song.push_back({1, 0, TempoEvent(500000)});
+  for (int beat = 0; beat < 4; ++beat) {
+    song.push_back({3, beat * 480 + 120, {0x99, 36, 120}});
+    song.push_back({3, beat * 480 + 200, {0x89, 36, 0}});
+  }
+  std::vector<SmfEvent> bassOnly = bass;
+  bassOnly.push_back({1, 0, TempoEvent(500000)});
+  ASSERT_TRUE(WriteMidiFile(Path("song.mid"), 480, song));
+  ASSERT_TRUE(WriteMidiFile(Path("bass.mid"), 480, bassOnly));
+
+  const ProgramResult whole = Run({"-o", Path("whole.wav"), Path("song.mid")});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  EXPECT_NE(whole.out.find("has notes on channels 2, 10, all played by one monophonic voice"), std::string::npos)
+      << whole.out;
+  Wav all;
+  ASSERT_TRUE(ReadWav(Path("whole.wav"), all));
+  const Wav reference = Render({Path("bass.mid")}, "bass.wav");
+  for (const std::vector<std::string>& pick : {std::vector<std::string>{"--channel", "2"}, {"--track", "2"},
+                                               {"--track", "2", "--channel", "2"}}) {
+    SCOPED_TRACE(pick[0] + " " + pick[1]);
+    std::vector<std::string> args = pick;
+    args.push_back(Path("song.mid"));
+    const Wav part = Render(args, "part.wav");
+    ASSERT_EQ(part.left.size(), all.left.size());
+    ASSERT_LE(reference.left.size(), part.left.size());
+    EXPECT_TRUE(std::equal(reference.left.begin(), reference.left.end(), part.left.begin()));
+    EXPECT_LT(Rms(part.left, reference.left.size(), part.left.size()), 1e-3);
+  }
+  EXPECT_GT(std::abs(Rms(all.left, 0, all.left.size()) - Rms(reference.left, 0, all.left.size())), 1e-4);
 }
 
 TEST_F(CommandLine, FailureLeavesAnExistingOutputAsItWas) {
@@ -299,18 +456,38 @@ TEST_F(CommandLine, IntegerFormatsClipAtFullScale) {
   const Wav pcm16 = Render({"--format", "pcm16"}, "pcm16.wav");
   ASSERT_EQ(full.left.size(), pcm16.left.size());
   double peak = 0.0, worst = 0.0;
+  size_t beyond = 0;
   for (size_t i = 0; i < full.left.size(); ++i) {
     peak = std::max(peak, std::abs(full.left[i]));
     worst = std::max(worst, std::abs(pcm16.left[i] - std::clamp(full.left[i], -1.0, 1.0)));
+    beyond += std::abs(full.left[i]) > 1.0;
   }
   EXPECT_GT(peak, 1.0);           // otherwise this test shows nothing
   EXPECT_LT(worst, 2.0 / 32768);  // one step of rounding, with room
+
+  // The integer formats say how many samples they clipped (99 per channel for the demo at 44.1
+  // kHz); float keeps them and says nothing.
+  const std::string clipped = std::to_string(beyond) + " samples per channel clipped";
+  for (const char* format : {"pcm16", "pcm24"}) {
+    const ProgramResult result = Run({"--format", format, "-o", Path("clip.wav")});
+    EXPECT_NE(result.out.find(clipped), std::string::npos) << result.out;
+  }
+  EXPECT_EQ(Run({"-o", Path("clip.wav")}).out.find("clipped"), std::string::npos);
+  ASSERT_TRUE(WriteMidiFile(Path("late.mid"), 480, kSteadySong));  // silent for its first 2 s
+  EXPECT_NE(Run({"--seconds", "1", "--format", "pcm16", "-o", Path("clip.wav"), Path("late.mid")}).out.find("nothing clipped"),
+            std::string::npos);
 }
 
 TEST_F(CommandLine, HelpAndParameterList) {
   const ProgramResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: vesknimbo-render", 0), 0u);
+  for (const char* says : {"monophonic", "--channel", "--track", ".flac", "Velocities 1-10 and 127 slide",
+                           "velocity 0 is a note-off", "--version"})
+    EXPECT_NE(help.out.find(says), std::string::npos) << says;
+  const ProgramResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "vesknimbo-render " VESK_VERSION "\n");
   const ProgramResult list = Run({"--list-params"});
   EXPECT_EQ(list.exitCode, 0);
   for (const char* name : {"Tune", "Waveform", "Cutoff", "Resonance", "EnvMod", "Decay", "Accent"})

@@ -160,6 +160,138 @@ TEST_F(MidiFileReaderTest, RefusesWhatIsNoMidiFile) {
   }
 }
 
+std::string Chunk(const char* id, const std::string& body) {
+  std::string chunk = id;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((body.size() >> shift) & 0xFF);
+  return chunk + body;
+}
+
+// Files that libsmf reads once it is handed the tidy copy; the reader refused them all before
+// ("the chunk at byte N runs past the end of the file", or libsmf's own "no more chunks left").
+// Each must play exactly as the clean file.
+TEST_F(MidiFileReaderTest, PlaysWhatLibsmfCanReadSafely) {
+  ASSERT_TRUE(WriteMidiFile(Path("good.mid"), 480, kTempoChangeSong));
+  const std::string good = ReadBytes(Path("good.mid"));
+  const std::string header = good.substr(0, 14), tracks = good.substr(14);
+  ASSERT_EQ(header[11], 3);  // three tracks
+  std::string tooManyTracks = good;
+  tooManyTracks[11] = 7;
+  std::string longHeader = Chunk("MThd", header.substr(8) + std::string("\0\0", 2)) + tracks;
+  // An unknown chunk between the first and the second track.
+  const size_t secondTrack = 14 + 8 + ((static_cast<unsigned char>(good[20]) << 8) | static_cast<unsigned char>(good[21]));
+  ASSERT_EQ(good.substr(secondTrack, 4), "MTrk");
+  std::string alienChunk = good.substr(0, secondTrack) + Chunk("XFIH", "vendor data") + good.substr(secondTrack);
+
+  Score expected;
+  std::string error;
+  ASSERT_TRUE(ReadMidiFile(Path("good.mid"), 44100.0, expected, error)) << error;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+    {"three bytes of junk after the last track", good + "\r\n\x1a"},
+    {"junk after the last track whose length runs past the end", good + "JUNK\xff\xff\xff\xff tail"},
+    {"a second header after the last track", good + header},
+    {"header counts more tracks than the file holds", tooManyTracks},
+    {"header longer than six bytes", longHeader},
+    {"an unknown chunk between tracks", alienChunk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path("odd.mid"), std::ios::binary) << c.bytes;
+    Score score;
+    ASSERT_TRUE(ReadMidiFile(Path("odd.mid"), 44100.0, score, error)) << error;
+    ASSERT_EQ(score.midi.size(), expected.midi.size());
+    for (size_t i = 0; i < score.midi.size(); ++i) {
+      EXPECT_EQ(score.midi[i].frame, expected.midi[i].frame) << i;
+      EXPECT_EQ(score.midi[i].bytes.status, expected.midi[i].bytes.status) << i;
+    }
+  }
+}
+
+TEST_F(MidiFileReaderTest, SaysWhyAFileCannotBePlayed) {
+  ASSERT_TRUE(WriteMidiFile(Path("good.mid"), 480, kTempoChangeSong));
+  const std::string good = ReadBytes(Path("good.mid"));
+  auto withHeader = [&](int at, unsigned char value) {
+    std::string bytes = good;
+    bytes[at] = static_cast<char>(value);
+    return bytes;
+  };
+  std::string drop = withHeader(12, 0xE3);  // -29: 29.97 drop-frame
+  drop[13] = 80;
+  struct Case {
+    std::string bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+    {drop, "odd.mid is timed in SMPTE frames (29 frames per second, 80 ticks per frame), which this renderer cannot place in time"},
+    {withHeader(9, 2), "odd.mid is a format 2 file (independent patterns)"},
+    {withHeader(9, 3), "odd.mid is not a valid MIDI file: its format is 3, not 0, 1 or 2"},
+    {withHeader(12, 0) .substr(0, 12) + std::string("\0\0", 2) + good.substr(14), "its time division is 0 pulses per quarter note"},
+    {good.substr(0, 14) + Chunk("XFIH", "no track here"), "odd.mid is not a valid MIDI file: it holds no track"},
+    {good.substr(0, good.size() - 7), "odd.mid is not a valid MIDI file: track 3 (at byte"},
+    {good.substr(0, 10), "its header is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::ofstream(Path("odd.mid"), std::ios::binary) << c.bytes;
+    Score score;
+    std::string error;
+    EXPECT_FALSE(ReadMidiFile(Path("odd.mid"), 44100.0, score, error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST_F(MidiFileReaderTest, SelectsOneTrackOrOneChannel) {
+  ASSERT_TRUE(WriteMidiFile(Path("song.mid"), 480, kTempoChangeSong));
+  struct Case {
+    MidiSelection selection;
+    std::vector<uint8_t> statuses;
+  };
+  const Case cases[] = {
+    {{0, 0}, {0x90, 0x91, 0x80, 0x81, 0xE0}},
+    {{2, 0}, {0x90, 0x80, 0xE0}},
+    {{3, 0}, {0x91, 0x81}},
+    {{0, 2}, {0x91, 0x81}},
+    {{2, 1}, {0x90, 0x80, 0xE0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.selection.track) + "/" + std::to_string(c.selection.channel));
+    Score score;
+    MidiFileInfo info;
+    std::string error;
+    ASSERT_TRUE(ReadMidiFile(Path("song.mid"), 44100.0, c.selection, score, info, error)) << error;
+    std::vector<uint8_t> statuses;
+    for (const TimedMidi& m : score.midi) statuses.push_back(m.bytes.status);
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(score.lastEventFrame, 176400);  // the song's last message, whatever part plays
+    EXPECT_EQ(info.tracks, 3);
+    EXPECT_EQ(info.tracksWithNotes, (std::vector<int>{2, 3}));
+    EXPECT_EQ(info.channelsWithNotes, (std::vector<int>{1, 2}));
+  }
+
+  struct Refusal {
+    MidiSelection selection;
+    const char* says;
+  };
+  const Refusal refusals[] = {
+    {{4, 0}, "song.mid has no track 4 (it has 3 tracks)"},
+    {{1, 0}, "song.mid has nothing to play in track 1 (notes are on channels 1 and 2, in tracks 2 and 3)"},
+    {{0, 10}, "song.mid has nothing to play on channel 10 (notes"},
+    {{3, 1}, "song.mid has nothing to play in track 3 on channel 1"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.says);
+    Score score;
+    MidiFileInfo info;
+    std::string error;
+    EXPECT_FALSE(ReadMidiFile(Path("song.mid"), 44100.0, r.selection, score, info, error));
+    EXPECT_NE(error.find(r.says), std::string::npos) << error;
+    EXPECT_TRUE(score.midi.empty());
+  }
+}
+
 TEST_F(MidiFileReaderTest, RefusesMissingFilesAndFolders) {
   for (const std::string& path : {Path("missing.mid"), mDir.string()}) {
     SCOPED_TRACE(path);

@@ -1,52 +1,49 @@
-// AudioFileWriter.cpp — WAV output through libsndfile.
+// AudioFileWriter.cpp — audio files through libsndfile, written through OutputFile.
 #include "AudioFileWriter.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include <cctype>
+#include <cmath>
 
 namespace vesk::render {
 namespace {
 
-// The temporary file of the writer in progress, for the signal handler: an interrupted render
-// leaves no temporary file behind. One render per process.
-char gTempPathForSignal[4096] = {0};
+struct Extension {
+  const char* text;  // lower case, with the dot
+  Container container;
+};
+constexpr Extension kExtensions[] = {
+  {".wav", Container::kWav}, {".flac", Container::kFlac}, {".aif", Container::kAiff},
+  {".aiff", Container::kAiff}, {".ogg", Container::kOgg},
+};
 
-extern "C" void RemoveTempAndExit(int signal) {
-  if (gTempPathForSignal[0] != '\0') unlink(gTempPathForSignal);
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+// The most data bytes that a WAV or AIFF file can count in its 32-bit sizes, less room for the
+// header chunks that those sizes include as well.
+constexpr int64_t kMostClassicDataBytes = 0xFFFFFFFFll - 4096;
+
+int BytesPerSample(SampleFormat sample) {
+  return sample == SampleFormat::kPcm16 ? 2 : sample == SampleFormat::kPcm24 ? 3 : 4;
 }
 
-void WatchSignals(const std::string& tempPath) {
-  if (tempPath.size() >= sizeof gTempPathForSignal) return;
-  std::memcpy(gTempPathForSignal, tempPath.c_str(), tempPath.size() + 1);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTempAndExit);
+int SndfileSubtype(SampleFormat sample) {
+  switch (sample) {
+    case SampleFormat::kFloat32: return SF_FORMAT_FLOAT;
+    case SampleFormat::kPcm16: return SF_FORMAT_PCM_16;
+    case SampleFormat::kPcm24: return SF_FORMAT_PCM_24;
+  }
+  return SF_FORMAT_FLOAT;
 }
 
-void UnwatchSignals() {
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
-  gTempPathForSignal[0] = '\0';
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// libsndfile's reason for a failure, as the end of a one-line message: "System error : File too
+// large." becomes "File too large".
+std::string ReasonOf(SNDFILE* file) {
+  std::string reason = sf_strerror(file);
+  const std::string system = "System error : ";
+  if (reason.rfind(system, 0) == 0) reason.erase(0, system.size());
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '\n')) reason.pop_back();
+  return reason;
 }
 
 }  // namespace
@@ -68,57 +65,100 @@ const char* DescribeSampleFormat(SampleFormat format) {
   return "";
 }
 
+bool ContainerFromPath(const std::string& path, Container& container) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const Extension& e : kExtensions) {
+    if (extension == e.text) {
+      container = e.container;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* AcceptedExtensions() { return ".wav, .flac, .aif, .aiff or .ogg"; }
+
+bool Holds(Container container, SampleFormat sample) {
+  switch (container) {
+    case Container::kWav:
+    case Container::kAiff: return true;
+    case Container::kFlac: return sample != SampleFormat::kFloat32;
+    case Container::kOgg: return false;
+  }
+  return false;
+}
+
+SampleFormat DefaultSampleFormat(Container container) {
+  return container == Container::kFlac ? SampleFormat::kPcm24 : SampleFormat::kFloat32;
+}
+
+std::string DescribeFormat(const AudioFormat& format) {
+  switch (format.container) {
+    case Container::kWav: return std::string("WAV, ") + DescribeSampleFormat(format.sample);
+    case Container::kAiff: return std::string("AIFF, ") + DescribeSampleFormat(format.sample);
+    case Container::kFlac: return std::string("FLAC, ") + DescribeSampleFormat(format.sample);
+    case Container::kOgg: return "Ogg Vorbis";
+  }
+  return "";
+}
+
+bool Clips(const AudioFormat& format) {
+  return format.container != Container::kOgg && format.sample != SampleFormat::kFloat32;
+}
+
+int SndfileFormatFor(const AudioFormat& format, int64_t frames) {
+  const int64_t dataBytes = frames * 2 * BytesPerSample(format.sample);
+  switch (format.container) {
+    case Container::kWav:
+      return (dataBytes > kMostClassicDataBytes ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SndfileSubtype(format.sample);
+    case Container::kAiff:
+      return dataBytes > kMostClassicDataBytes ? 0 : SF_FORMAT_AIFF | SndfileSubtype(format.sample);
+    case Container::kFlac: return SF_FORMAT_FLAC | SndfileSubtype(format.sample);
+    case Container::kOgg: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  }
+  return 0;
+}
+
 AudioFileWriter::~AudioFileWriter() { Abandon(); }
 
-bool AudioFileWriter::Open(const std::string& path, int sampleRate, SampleFormat format, std::string& error) {
+bool AudioFileWriter::Open(const std::string& path, int sampleRate, const AudioFormat& format, int64_t frames,
+                           std::string& error) {
   Abandon();
-  if (path.empty() || path.back() == '/') {
-    error = "cannot write '" + path + "': not a file name";
-    return false;
-  }
-  struct stat existing {};
-  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    error = "cannot write " + path + ": " + std::strerror(EISDIR);
-    return false;
-  }
   mPath = path;
-  // Hidden name beside the destination, so the final rename stays within one file system.
-  const std::string folder = FolderOf(path);
-  std::string templ = (folder == "/" ? "" : folder) + "/." + BaseOf(path) + ".XXXXXX";
-  if (path.find('/') == std::string::npos) templ = "." + BaseOf(path) + ".XXXXXX";
-  std::vector<char> name(templ.begin(), templ.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  mTempPath = name.data();
-  WatchSignals(mTempPath);
-
+  mBeyondFullScale[0] = mBeyondFullScale[1] = 0;
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 2;
-  info.format = SF_FORMAT_WAV | (format == SampleFormat::kFloat32 ? SF_FORMAT_FLOAT
-                                 : format == SampleFormat::kPcm16 ? SF_FORMAT_PCM_16
-                                                                  : SF_FORMAT_PCM_24);
-  mFile = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  if (mFile == nullptr) {
-    error = "cannot write " + path + ": " + sf_strerror(nullptr);
-    close(fd);
+  info.format = SndfileFormatFor(format, frames);
+  if (info.format == 0) {
+    const double gigabytes = static_cast<double>(frames) * 2 * BytesPerSample(format.sample) / 1e9;
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GB", gigabytes);
+    error = "cannot write " + path + ": an AIFF file holds at most 4 GiB of samples and this render needs " +
+            size + " (.wav becomes RF64 at that size; .flac packs it smaller)";
+    return false;
+  }
+  if (!mFile.Open(path, error)) return false;
+  mSound = sf_open_fd(mFile.Descriptor(), SFM_WRITE, &info, SF_FALSE);
+  if (mSound == nullptr) {
+    error = "cannot write " + path + ": " + ReasonOf(nullptr);
     Abandon();
     return false;
   }
   // Without this, values beyond full scale wrap around in the integer formats.
-  sf_command(mFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  sf_command(mSound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   // The peak chunk of float files carries the time of writing: leave it out, so that the same
   // render gives the same bytes.
-  sf_command(mFile, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  sf_command(mSound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   return true;
 }
 
 bool AudioFileWriter::Write(const double* left, const double* right, int nFrames, std::string& error) {
-  if (mFile == nullptr) {
+  if (mSound == nullptr) {
     error = "cannot write " + mPath + ": the file is not open";
     return false;
   }
@@ -128,9 +168,12 @@ bool AudioFileWriter::Write(const double* left, const double* right, int nFrames
     for (int i = 0; i < n; ++i) {
       mInterleaved[2 * i] = left[done + i];
       mInterleaved[2 * i + 1] = right[done + i];
+      mBeyondFullScale[0] += std::abs(left[done + i]) > 1.0;
+      mBeyondFullScale[1] += std::abs(right[done + i]) > 1.0;
     }
-    if (sf_writef_double(mFile, mInterleaved, n) != n) {
-      error = "cannot write " + mPath + ": " + sf_strerror(mFile);
+    if (sf_writef_double(mSound, mInterleaved, n) != n) {
+      error = "cannot write " + mPath + ": " + ReasonOf(mSound);
+      Abandon();
       return false;
     }
     done += n;
@@ -139,42 +182,27 @@ bool AudioFileWriter::Write(const double* left, const double* right, int nFrames
 }
 
 bool AudioFileWriter::Commit(std::string& error) {
-  if (mFile == nullptr) {
+  if (mSound == nullptr) {
     error = "cannot write " + mPath + ": the file is not open";
     return false;
   }
-  sf_write_sync(mFile);
-  const int closed = sf_close(mFile);
-  mFile = nullptr;
+  // sf_close writes the header's final sizes; a full disk shows here too.
+  const int closed = sf_close(mSound);
+  mSound = nullptr;
   if (closed != 0) {
     error = "cannot write " + mPath + ": " + sf_error_number(closed);
     Abandon();
     return false;
   }
-  // mkstemp makes the file readable by its owner only; give it the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(mTempPath.c_str(), 0666 & ~mask);
-  if (std::rename(mTempPath.c_str(), mPath.c_str()) != 0) {
-    error = "cannot write " + mPath + ": " + std::strerror(errno);
-    Abandon();
-    return false;
-  }
-  mTempPath.clear();
-  UnwatchSignals();
-  return true;
+  return mFile.Commit(error);
 }
 
 void AudioFileWriter::Abandon() {
-  if (mFile != nullptr) {
-    sf_close(mFile);
-    mFile = nullptr;
+  if (mSound != nullptr) {
+    sf_close(mSound);
+    mSound = nullptr;
   }
-  if (!mTempPath.empty()) {
-    unlink(mTempPath.c_str());
-    mTempPath.clear();
-    UnwatchSignals();
-  }
+  mFile.Abandon();
 }
 
 }  // namespace vesk::render

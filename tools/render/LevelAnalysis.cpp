@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "OutputFile.h"
 
 namespace vesk::render {
 
@@ -28,17 +29,13 @@ void LevelAnalysis::Add(const double* left, int nFrames) {
 }
 
 bool LevelAnalysis::WriteCsv(const std::string& path, std::string& error) const {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  FILE* file = fdopen(fd, "w");
+  tools::OutputFile output;
+  if (!output.Open(path, error)) return false;
+  const int fd = dup(output.Descriptor());
+  FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (file == nullptr) {
-    close(fd);
-    unlink(temp.c_str());
     error = "cannot write " + path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
     return false;
   }
   std::fprintf(file, "time_ms,rms_db,sample\n");
@@ -54,19 +51,10 @@ bool LevelAnalysis::WriteCsv(const std::string& path, std::string& error) const 
   const bool written = std::ferror(file) == 0;
   const int writeErrno = errno;
   if (std::fclose(file) != 0 || !written) {
-    unlink(temp.c_str());
     error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErrno);
     return false;
   }
-  const mode_t mask = umask(0);
-  umask(mask);
-  chmod(temp.c_str(), 0666 & ~mask);
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return output.Commit(error);
 }
 
 }  // namespace vesk::render

@@ -9,10 +9,12 @@
 namespace vesk::render {
 
 void FinishScore(Score& score) {
-  std::stable_sort(score.midi.begin(), score.midi.end(),
-                   [](const TimedMidi& a, const TimedMidi& b) { return a.frame < b.frame; });
-  std::stable_sort(score.moves.begin(), score.moves.end(),
-                   [](const ParamMove& a, const ParamMove& b) { return a.frame < b.frame; });
+  // A sort's scratch memory would be half the list again: lists read in time order need none.
+  auto byFrame = [](const auto& a, const auto& b) { return a.frame < b.frame; };
+  if (!std::is_sorted(score.midi.begin(), score.midi.end(), byFrame))
+    std::stable_sort(score.midi.begin(), score.midi.end(), byFrame);
+  if (!std::is_sorted(score.moves.begin(), score.moves.end(), byFrame))
+    std::stable_sort(score.moves.begin(), score.moves.end(), byFrame);
   score.lastEventFrame = score.midi.empty() ? 0 : score.midi.back().frame;
 }
 

@@ -39,8 +39,11 @@ std::string Vst3Engine::FindBundle(const std::string& programPath) {
     const size_t slash = dir.find_last_of('/');
     if (slash == std::string::npos) break;
     dir.resize(slash);
-    const std::string bundle = (dir.empty() ? std::string(".") : dir) + "/VeskNimbo.vst3";
-    if (IsBundle(bundle)) return bundle;
+    // Beside the program in a build tree; in lib/vst3 of the prefix it is installed in.
+    for (const char* place : {"/VeskNimbo.vst3", "/lib/vst3/VeskNimbo.vst3"}) {
+      const std::string bundle = (dir.empty() ? std::string(".") : dir) + place;
+      if (IsBundle(bundle)) return bundle;
+    }
   }
   return {};
 }

@@ -26,8 +26,10 @@ public:
   void Process(const BlockInput& input, double* left, double* right, int nFrames) override;
   void Stop() override;
 
-  // The VeskNimbo bundle beside a build: the first VeskNimbo.vst3 in the program's folder or one of
-  // its three parent folders (build/<dir>/tools/render/ -> build/<dir>/). Empty when there is none.
+  // The VeskNimbo bundle beside a build or an install: the first VeskNimbo.vst3 or
+  // lib/vst3/VeskNimbo.vst3 in the program's folder or one of its three parent folders
+  // (build/<dir>/tools/render/ -> build/<dir>/; <prefix>/bin/ -> <prefix>/lib/vst3/). Empty when
+  // there is none.
   static std::string FindBundle(const std::string& programPath);
 
 private:

@@ -1,5 +1,5 @@
 // vesknimbo-render — renders VeskNimbo offline: a MIDI file (or the built-in demo phrase) in, a
-// stereo WAV file out. Drives the plug-in the way a host does; see --help.
+// stereo audio file out. Drives the plug-in the way a host does; see --help.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "IPlugConstants.h"
 #include "LevelAnalysis.h"
 #include "MidiFileReader.h"
+#include "OutputFile.h"
 #include "RenderEngine.h"
 #include "Renderer.h"
 #include "Score.h"
@@ -32,6 +33,7 @@ constexpr const char* kProgram = "vesknimbo-render";
 constexpr const char* kDefaultOutput = "vesknimbo.wav";
 constexpr double kTailSeconds = 1.0;          // rendered after the last MIDI message
 constexpr double kProgressAfterSeconds = 5.0; // shorter renders show no progress line
+constexpr double kLongestSeconds = 86400.0;   // the longest render, from --seconds or a MIDI file
 constexpr int kExitFailure = 1;               // a file could not be read or written
 constexpr int kExitUsage = 2;                 // the command line is wrong
 constexpr int kMinRate = static_cast<int>(kMinSampleRate);  // the plug-in refuses lower rates
@@ -46,37 +48,48 @@ struct Failure {
 void PrintHelp() {
   std::printf(
       "Usage: %s [options] [FILE.mid]\n"
-      "Renders VeskNimbo offline to a stereo WAV file. With a Standard MIDI File, plays its notes\n"
-      "and pitch-wheel moves (all tracks, all channels, tempo changes honoured); without one, plays\n"
-      "the built-in demo: two bars of acid bass at 130 BPM with slides, accents, both waveforms\n"
-      "and a filter sweep.\n"
+      "Renders VeskNimbo offline to a stereo audio file. With a Standard MIDI File, plays its notes\n"
+      "and pitch-wheel moves (tempo changes honoured); without one, plays the built-in demo: two\n"
+      "bars of acid bass at 130 BPM with slides, accents, both waveforms and a filter sweep.\n"
+      "\n"
+      "VeskNimbo is monophonic: one note sounds at a time, the latest key pressed, and releasing it\n"
+      "goes back to a key still held. Every track and channel of a file (drums too) plays through\n"
+      "that one voice, so a whole arrangement comes out as a jumble: pick its bass part with\n"
+      "--channel or --track.\n"
       "\n"
       "Options:\n"
-      "  -o, --output PATH    WAV file to write (default: %s); replaced only when the render\n"
-      "                       succeeds\n"
-      "  --format FORMAT      float (32-bit, default), pcm16 or pcm24; the integer formats clip\n"
-      "                       what goes beyond full scale (the voice can peak a few dB above)\n"
+      "  -o, --output PATH    file to write (default: %s); the extension picks the format:\n"
+      "                       .wav (RF64 beyond 4 GiB), .flac, .aif or .aiff, .ogg (Ogg Vorbis).\n"
+      "                       Replaced only when the render succeeds; a symbolic link's target is\n"
+      "                       written; folders, devices and FIFOs are refused (no format streams)\n"
+      "  --format FORMAT      float (32-bit; default for .wav and .aif), pcm16 or pcm24 (default for\n"
+      "                       .flac, which holds no float); none for .ogg. The integer formats clip\n"
+      "                       what goes beyond full scale (the voice can peak a few dB above) and\n"
+      "                       say how many samples they clipped\n"
       "  --rate HZ            sample rate, a whole number from %d to %d (default: 44100)\n"
       "  --block N            block length in samples, 1 to 16384 (default: 512)\n"
-      "  --seconds S          length of the render (default: until the last MIDI message, plus\n"
-      "                       %g s)\n"
+      "  --seconds S          length of the render, at most %g (24 hours; default: until the last\n"
+      "                       MIDI message, plus %g s)\n"
+      "  --channel N          play only MIDI channel N, 1 to 16 (default: all)\n"
+      "  --track N            play only track N of the file, 1 for its first (default: all)\n"
       "  --set NAME=VALUE     hold a parameter at a value for the whole render (repeatable; names\n"
       "                       ignore case; values are plain, within the parameter's range)\n"
       "  --list-params        print the parameters with their ranges and defaults, then exit\n"
       "  --engine NAME        how the plug-in is loaded: ",
-      kProgram, kDefaultOutput, kMinRate, kMaxRate, kTailSeconds);
+      kProgram, kDefaultOutput, kMinRate, kMaxRate, kLongestSeconds, kTailSeconds);
   const std::vector<std::string> engines = EngineNames();
   for (size_t i = 0; i < engines.size(); ++i)
     std::printf("%s%s", i ? ", " : "", engines[i].c_str());
   std::printf(
       " (default: %s)\n"
       "  --analysis PATH      write the RMS level per 10 ms and the first samples as CSV (for\n"
-      "                       golden tests) instead of the WAV file\n"
+      "                       golden tests) instead of the audio file\n"
+      "  --version            print the version\n"
       "  -h, --help           show this help\n"
       "\n"
-      "Velocities 1-10 and 127 slide, 101-127 accent. Exit status: 0 done, 1 a file could not be\n"
-      "read or written, 2 wrong command line.\n"
-      "Example: %s --set Cutoff=0.2 --set Waveform=2 -o bass.wav song.mid\n",
+      "Velocities 1-10 and 127 slide, 101-127 accent (a note-on of velocity 0 is a note-off).\n"
+      "Exit status: 0 done, 1 a file could not be read or written, 2 wrong command line.\n"
+      "Example: %s --channel 2 --set Cutoff=0.2 --set Waveform=2 -o bass.flac song.mid\n",
       DefaultEngineName().c_str(), kProgram);
 }
 
@@ -109,11 +122,14 @@ struct Options {
   std::string analysis;
   std::string engine = DefaultEngineName();
   SampleFormat format = SampleFormat::kFloat32;
+  bool formatGiven = false;  // else the output's container chooses
+  MidiSelection selection;
   int rate = 44100;
   int block = 512;
   double seconds = -1.0;  // negative: from the score
   std::vector<std::pair<std::string, std::string>> sets;  // name, value text
   bool help = false;
+  bool version = false;
   bool listParams = false;
 };
 
@@ -132,6 +148,7 @@ Options ParseCommandLine(int argc, char** argv) {
     if (arg == "--") { endOfOptions = true; continue; }
     if (arg == "-h" || arg == "--help") { options.help = true; continue; }
     if (arg == "--list-params") { options.listParams = true; continue; }
+    if (arg == "--version") { options.version = true; continue; }
 
     // Options with a value: "--name value" or "--name=value".
     std::string name = arg, value;
@@ -143,7 +160,8 @@ Options ParseCommandLine(int argc, char** argv) {
       hasValue = true;
     }
     static const char* const kWithValue[] = {"-o", "--output", "--format", "--rate", "--block",
-                                             "--seconds", "--set", "--engine", "--analysis"};
+                                             "--seconds", "--set", "--engine", "--analysis",
+                                             "--channel", "--track"};
     bool known = false;
     for (const char* option : kWithValue) known = known || name == option;
     if (!known) throw Failure{kExitUsage, "unknown option '" + name + "' (see --help)"};
@@ -161,13 +179,19 @@ Options ParseCommandLine(int argc, char** argv) {
     } else if (name == "--format") {
       if (!ParseSampleFormat(value, options.format))
         throw Failure{kExitUsage, "--format takes float, pcm16 or pcm24, not '" + value + "'"};
+      options.formatGiven = true;
     } else if (name == "--rate") {
       options.rate = ParseWhole(name, value, kMinRate, kMaxRate);
     } else if (name == "--block") {
       options.block = ParseWhole(name, value, 1, 16384);
     } else if (name == "--seconds") {
-      if (!ParseNumber(value, options.seconds) || options.seconds <= 0.0 || options.seconds > 86400.0)
-        throw Failure{kExitUsage, "--seconds takes a number above 0 and at most 86400, not '" + value + "'"};
+      if (!ParseNumber(value, options.seconds) || options.seconds <= 0.0 || options.seconds > kLongestSeconds)
+        throw Failure{kExitUsage, "--seconds takes a number above 0 and at most " + Format(kLongestSeconds) +
+                                      ", not '" + value + "'"};
+    } else if (name == "--channel") {
+      options.selection.channel = ParseWhole(name, value, 1, 16);
+    } else if (name == "--track") {
+      options.selection.track = ParseWhole(name, value, 1, 65535);
     } else if (name == "--engine") {
       options.engine = value;
     } else if (name == "--set") {
@@ -206,6 +230,50 @@ std::vector<ParamMove> ResolveSets(const Options& options, const std::vector<Par
   return pins;
 }
 
+// The output's container, named by its extension, and the samples it holds.
+AudioFormat ChooseAudioFormat(const Options& options) {
+  std::string error;
+  if (!vesk::tools::OutputFile::Check(options.output, error)) throw Failure{kExitFailure, error};
+  AudioFormat format;
+  if (!ContainerFromPath(options.output, format.container))
+    throw Failure{kExitUsage, "cannot tell the format of " + options.output + " from its name: end it in " +
+                                  AcceptedExtensions()};
+  format.sample = options.formatGiven ? options.format : DefaultSampleFormat(format.container);
+  if (options.formatGiven && !Holds(format.container, format.sample)) {
+    if (format.container == Container::kOgg)
+      throw Failure{kExitUsage, "--format does not apply to .ogg: Ogg Vorbis encodes its own way"};
+    throw Failure{kExitUsage, "--format float does not apply to .flac: FLAC holds pcm16 or pcm24"};
+  }
+  return format;
+}
+
+// Writing over the MIDI file being played would lose the song: refused, whatever names reach it.
+void RefuseWritingTheInput(const Options& options) {
+  if (options.input.empty()) return;
+  const std::string& output = options.analysis.empty() ? options.output : options.analysis;
+  if (vesk::tools::SameFile(output, options.input))
+    throw Failure{kExitUsage, "the output " + output + " is the input file " + options.input +
+                                  "; name another output"};
+}
+
+// "42.0 seconds", "12.5 minutes", "77.7 hours".
+std::string DescribeDuration(double seconds) {
+  char text[64];
+  if (seconds < 120.0) std::snprintf(text, sizeof text, "%.1f seconds", seconds);
+  else if (seconds < 7200.0) std::snprintf(text, sizeof text, "%.1f minutes", seconds / 60.0);
+  else std::snprintf(text, sizeof text, "%.1f hours", seconds / 3600.0);
+  return text;
+}
+
+// ", 99 samples per channel clipped" for the integer formats.
+std::string DescribeClipping(const AudioFormat& format, const AudioFileWriter& writer) {
+  if (!Clips(format)) return "";
+  const int64_t left = writer.BeyondFullScale(0), right = writer.BeyondFullScale(1);
+  if (left == 0 && right == 0) return ", nothing clipped";
+  if (left == right) return ", " + std::to_string(left) + (left == 1 ? " sample" : " samples") + " per channel clipped";
+  return ", " + std::to_string(left) + " left and " + std::to_string(right) + " right samples clipped";
+}
+
 // "\rrendering  42% (12.3 of 29.0 s)" on a terminal, for renders long enough to wait for.
 class ProgressLine {
 public:
@@ -240,6 +308,14 @@ int Run(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
+  if (options.version) {
+    std::printf("%s %s\n", kProgram, VESK_VERSION);
+    return 0;
+  }
+  if (options.input.empty() && (options.selection.channel != 0 || options.selection.track != 0))
+    throw Failure{kExitUsage, "--channel and --track pick a part of a MIDI file, and none is given"};
+  RefuseWritingTheInput(options);
+  const AudioFormat format = options.analysis.empty() ? ChooseAudioFormat(options) : AudioFormat{};
 
   std::string error;
   const std::vector<std::string> engines = EngineNames();
@@ -270,17 +346,30 @@ int Run(int argc, char** argv) {
   Score score;
   if (options.input.empty()) {
     score = MakeDemoScore(options.rate, params);
-  } else if (!ReadMidiFile(options.input, options.rate, score, error)) {
-    throw Failure{kExitFailure, error};
+  } else {
+    MidiFileInfo info;
+    if (!ReadMidiFile(options.input, options.rate, options.selection, score, info, error))
+      throw Failure{kExitFailure, error};
+    if (options.selection.channel == 0 && options.selection.track == 0 && info.channelsWithNotes.size() > 1) {
+      std::string channels;
+      for (int c : info.channelsWithNotes) channels += (channels.empty() ? "" : ", ") + std::to_string(c);
+      std::printf("%s has notes on channels %s, all played by one monophonic voice; --channel or --track "
+                  "picks one part\n", options.input.c_str(), channels.c_str());
+    }
   }
   for (const ParamMove& pin : pins) PinParam(score, pin.index, pin.plainValue);
 
   RenderSettings settings;
   settings.sampleRate = options.rate;
   settings.blockFrames = options.block;
+  const int64_t tailFrames = std::llround(kTailSeconds * options.rate);
+  if (options.seconds <= 0.0 && score.lastEventFrame + tailFrames > std::llround(kLongestSeconds * options.rate))
+    throw Failure{kExitFailure, options.input + " lasts " +
+                                    DescribeDuration(static_cast<double>(score.lastEventFrame + tailFrames) / options.rate) +
+                                    ", longer than a render may (24 hours); --seconds renders its start"};
   settings.lengthFrames = options.seconds > 0.0
       ? std::max<int64_t>(1, std::llround(options.seconds * options.rate))
-      : score.lastEventFrame + std::llround(kTailSeconds * options.rate);
+      : score.lastEventFrame + tailFrames;
 
   ProgressLine progress(settings.lengthFrames, options.rate);
   auto showProgress = [&progress](int64_t done) { progress.Update(done); };
@@ -299,7 +388,8 @@ int Run(int argc, char** argv) {
   }
 
   AudioFileWriter writer;
-  if (!writer.Open(options.output, options.rate, options.format, error)) throw Failure{kExitFailure, error};
+  if (!writer.Open(options.output, options.rate, format, settings.lengthFrames, error))
+    throw Failure{kExitFailure, error};
   auto sink = [&writer](const double* left, const double* right, int n, std::string& err) {
     return writer.Write(left, right, n, err);
   };
@@ -309,8 +399,8 @@ int Run(int argc, char** argv) {
   progress.Clear();
   if (!ok || !writer.Commit(error)) throw Failure{kExitFailure, error};
   const double seconds = static_cast<double>(settings.lengthFrames) / options.rate;
-  std::printf("wrote %s (%.2f s, %d Hz, stereo, %s; rendered at %.0fx real time)\n", options.output.c_str(),
-              seconds, options.rate, DescribeSampleFormat(options.format),
+  std::printf("wrote %s (%.2f s, %d Hz, stereo, %s%s; rendered at %.0fx real time)\n", options.output.c_str(),
+              seconds, options.rate, DescribeFormat(format).c_str(), DescribeClipping(format, writer).c_str(),
               seconds / std::max(took.count(), 1e-9));
   return 0;
 }

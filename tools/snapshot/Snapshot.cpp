@@ -7,7 +7,15 @@
 // shows the About panel as a click on its hot zone would. --scale is the editor's drawing scale
 // (0.5 to 4, as the corner handle allows); the picture is 600 × 190 times that.
 // The assets are looked up in the VESK_RESOURCES folder when that is set, then in --resources DIR,
-// then in the build tree's generated asset folder.
+// then in the build tree's generated asset folder, then in the installed bundle beside the tool
+// (../lib/vst3/VeskNimbo.vst3/Contents/Resources).
+//
+// The PNG is written as the renderer writes its files (OutputFile.h): OUT.png is replaced only by
+// a complete picture, a symbolic link's target is written, and devices, FIFOs and folders are
+// refused.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +31,7 @@
 #include "IGraphicsEditor.h"
 #include "IGraphicsResources.h"
 #include "IPlugBase.h"
+#include "OutputFile.h"
 
 #ifndef VESK_BUILD_ASSETS_DIR
 #define VESK_BUILD_ASSETS_DIR ""
@@ -36,10 +45,12 @@ int Usage(const char* message) {
   if (message != nullptr) std::fprintf(stderr, "vesknimbo-snapshot: %s\n", message);
   std::fprintf(stderr,
                "usage: vesknimbo-snapshot OUT.png [--scale S] [--about] [--resources DIR] [--set NAME=VALUE ...]\n"
+               "  OUT.png            replaced only by a complete picture; a symbolic link's target is written\n"
                "  --scale S          drawing scale, 0.5 to 4 (default 1)\n"
                "  --about            show the About panel\n"
                "  --resources DIR    folder of the editor's assets (default: the build's asset folder)\n"
-               "  --set NAME=VALUE   a parameter's plain value, e.g. --set Cutoff=0.2 --set Waveform=2\n");
+               "  --set NAME=VALUE   a parameter's plain value, e.g. --set Cutoff=0.2 --set Waveform=2\n"
+               "  --version          print the version\n");
   return 2;
 }
 
@@ -50,11 +61,23 @@ bool ParseNumber(const char* text, double& value) {
   return end != nullptr && *end == '\0' && std::isfinite(value);
 }
 
+// The build tree's asset folder while it exists, else the installed bundle's resources.
+std::string DefaultResources() {
+  if (std::string(VESK_BUILD_ASSETS_DIR).empty() || access(VESK_BUILD_ASSETS_DIR, R_OK) == 0)
+    return VESK_BUILD_ASSETS_DIR;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return VESK_BUILD_ASSETS_DIR;
+  std::string dir(self, static_cast<size_t>(length));
+  dir.resize(dir.find_last_of('/'));
+  return dir + "/../lib/vst3/VeskNimbo.vst3/Contents/Resources";
+}
+
 struct Options {
   std::string out;
   double scale = 1.0;
   bool about = false;
-  std::string resources = VESK_BUILD_ASSETS_DIR;
+  std::string resources = DefaultResources();
   std::vector<std::pair<std::string, std::string>> sets;  // name, value text
 };
 
@@ -69,6 +92,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
     };
     if (arg == "--help" || arg == "-h") {
       Usage(nullptr);
+      return -1;
+    } else if (arg == "--version") {
+      std::printf("vesknimbo-snapshot %s\n", VESK_VERSION);
       return -1;
     } else if (arg == "--about") {
       options.about = true;
@@ -108,6 +134,13 @@ int FindParam(const IPlug& plug, const std::string& name) {
 int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseOptions(argc, argv, options); code != 0) return code < 0 ? 0 : code;
+  // Where the picture goes is checked before anything is drawn.
+  vesk::tools::OutputFile file;
+  std::string error;
+  if (!file.Open(options.out, error)) {
+    std::fprintf(stderr, "vesknimbo-snapshot: %s\n", error.c_str());
+    return 1;
+  }
 
   // The instance, as a host makes it: creation, then every parameter from its default.
   std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
@@ -166,8 +199,14 @@ int main(int argc, char** argv) {
     if (about != nullptr) about->Hide(false);
   }
   graphics->DrawAll();
-  if (!graphics->WritePNG(options.out.c_str())) {
-    std::fprintf(stderr, "vesknimbo-snapshot: cannot write %s\n", options.out.c_str());
+  errno = 0;
+  if (!graphics->WritePNG(file.WritablePath().c_str())) {
+    std::fprintf(stderr, "vesknimbo-snapshot: cannot write %s: %s\n", options.out.c_str(),
+                 errno != 0 ? std::strerror(errno) : "the picture could not be encoded");
+    return 1;
+  }
+  if (!file.Commit(error)) {
+    std::fprintf(stderr, "vesknimbo-snapshot: %s\n", error.c_str());
     return 1;
   }
   return 0;

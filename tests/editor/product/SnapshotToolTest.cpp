@@ -1,10 +1,15 @@
 // SnapshotToolTest.cpp — vesknimbo-snapshot as a person runs it: the picture it writes and the
 // messages and exit codes for bad input.
 #include <cairo.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,6 +103,65 @@ TEST_F(SnapshotTool, RefusesBadInputWithAClearMessage) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
   EXPECT_EQ(RunTool("--help", mDir).exitCode, 0);
+}
+
+// The PNG used to be written in place: a full disk or a file-size limit left a truncated picture
+// where a good one had been, and -o /dev/null as root replaced the device. Now it is written as
+// the renderer writes (a new file renamed over the old one), with the same refusals.
+TEST_F(SnapshotTool, WritesOnlyCompletePicturesToRegularFiles) {
+  const std::string kept = "an earlier picture";
+  std::ofstream(Out("kept.png")) << kept;
+  ASSERT_EQ(mkfifo(Out("fifo.png").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(Out("folder.png").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("/dev/null", Out("null.png").c_str()), 0);
+  struct Case { std::string command; const char* says; };
+  const Case cases[] = {
+    {"'" + std::string(VESK_SNAPSHOT_TOOL) + "' /dev/null", "cannot write /dev/null: it is a character device"},
+    {"'" + std::string(VESK_SNAPSHOT_TOOL) + "' '" + Out("fifo.png") + "'", "it is a FIFO"},
+    {"'" + std::string(VESK_SNAPSHOT_TOOL) + "' '" + Out("folder.png") + "'", "cannot write"},
+    {"'" + std::string(VESK_SNAPSHOT_TOOL) + "' '" + Out("null.png") + "'", "(a link to /dev/null)"},
+    // 4 blocks of 512 bytes: far less than the picture.
+    {"ulimit -f 4; '" + std::string(VESK_SNAPSHOT_TOOL) + "' '" + Out("kept.png") + "'", "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string errFile = mDir.Path() + "/stderr.txt";
+    const int status = std::system((c.command + " 2>'" + errFile + "'").c_str());
+    std::ifstream in(errFile);
+    std::stringstream err;
+    err << in.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    std::remove(errFile.c_str());
+  }
+  std::ifstream in(Out("kept.png"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), kept);
+  // Nothing but what the test made: no hidden temporary file.
+  int entries = 0;
+  for (DIR* dir = opendir(mDir.Path().c_str()); dir != nullptr;) {
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      closedir(dir);
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++entries;
+  }
+  EXPECT_EQ(entries, 4);
+  struct stat null {};
+  ASSERT_EQ(stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+
+  // Through a link, the link's target gets the picture and the link stays.
+  ASSERT_EQ(symlink("made.png", Out("link.png").c_str()), 0);
+  ASSERT_EQ(RunTool("'" + Out("link.png") + "'", mDir).exitCode, 0);
+  struct stat link {};
+  ASSERT_EQ(lstat(Out("link.png").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  cairo_surface_t* png = cairo_image_surface_create_from_png(Out("made.png").c_str());
+  EXPECT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(png);
 }
 
 TEST_F(SnapshotTool, WarnsWhenTheAssetsAreMissing) {
