@@ -51,6 +51,15 @@ static_assert(std::size(kParamTable) == kNumParams, "one row per parameter");
 
 constexpr double kGlideRate = 8.7964594312;  // glide time constant 1 / 8.796... s, about 113.7 ms
 
+// Room for this many MIDI messages is made when the host sets up processing, so a crowded block
+// does not grow the receiver's queue on the audio thread.
+constexpr int kMidiMessagesPerBlock = 4096;
+
+// Below this rate the filter's highest cutoff (0.7 x 7000 Hz = 4900 Hz) falls with the rate, so
+// its coefficient (2 pi x frequency / rate) never goes beyond its value at this rate (0.96):
+// above 1 the tuned stages would overshoot and the resonance run away.
+constexpr double kFullCutoffRate = 32000.0;
+
 }  // namespace
 
 const char* const kMakerWebSite = VESK_MAKER_URL;
@@ -206,9 +215,12 @@ void VeskNimbo::onFinishedEnvelopeCycle() { mOscillator.muted = true; }
 // Sample rate and parameters
 
 void VeskNimbo::OnReset() {
-  // A rate the voice cannot use (below 1 Hz, not finite, beyond 32 bits) keeps the previous one.
+  // Once, when the host first sets up processing; later resets find the room made.
+  mMIDIReceiver.mMidiQueue.Reserve(kMidiMessagesPerBlock);
+
+  // A rate the voice is not run at (below 8 kHz, not finite, beyond 32 bits) keeps the previous one.
   const double hostRate = GetSampleRate();
-  if (!(hostRate >= 1.0) || !(hostRate < 2147483648.0)) return;
+  if (!IsServedSampleRate(hostRate)) return;
 
   mSampleRate = static_cast<int32_t>(hostRate);
   const double rate = static_cast<double>(mSampleRate);
@@ -217,6 +229,7 @@ void VeskNimbo::OnReset() {
   mFilterEnvelope.setSampleRate(rate);
   mAccentEnvelope.setSampleRate(rate);
   mFilter.sampleRate = mSampleRate;
+  mFilter.maxCutoff = rate >= kFullCutoffRate ? 0.7 : 0.7 * rate / kFullCutoffRate;
   // Smoothing over about 100 samples at 44100 Hz, 2.27 ms at any rate.
   mAmpSmoother.coefficient = 441.0 / rate;
   mFilterEnvSmoother.coefficient = 441.0 / rate;

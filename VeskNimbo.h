@@ -68,7 +68,8 @@ extern const char* const kMakerEmail;
 // Threads: ProcessBlock, ProcessMidiMsg and the four slots run on the audio thread. OnParamChange
 // runs there too while audio runs (the framework defers changes from other threads to the start of
 // the next block), and on the main thread otherwise; OnReset runs outside process calls. So every
-// member is written by one thread at a time and needs no lock or atomic.
+// member is written by one thread at a time and needs no lock or atomic. The framework calls
+// OnParamChange once per new value, so a "Decay" change rescales a running decay once.
 //
 // Slide: a note with a slide velocity (1-10 or 127) that is held past the amplitude attack keeps
 // the amplitude and filter envelopes running after its release, and the next note glides to its
@@ -88,8 +89,10 @@ public:
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override;
   // Queues note-on, note-off and pitch-wheel messages for their sample. Audio thread.
   void ProcessMidiMsg(const IMidiMsg& msg) override;
-  // Takes the host's sample rate, truncated to whole hertz; clears nothing. A rate below 1 Hz, not
-  // finite or beyond 32 bits keeps the previous one. Outside process calls.
+  // Takes the host's sample rate, truncated to whole hertz; clears nothing. A rate below 8 kHz, not
+  // finite or beyond 32 bits keeps the previous one. Below 32 kHz the filter's highest cutoff
+  // follows the rate down. The first reset makes the MIDI queue's room for a crowded block.
+  // Outside process calls.
   void OnReset() override;
 
   // Slots of the note receiver's and the amplitude envelope's signals; audio thread.

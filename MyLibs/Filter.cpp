@@ -13,7 +13,7 @@ double Filter::process(double input) {
 
   // Tuned frequency c x 7000 Hz, moved slightly by the audio itself, within 49 ... 4900 Hz.
   double c = 0.008 * input + (cutoffMod + smoothedCutoff);
-  c = std::min(c, 0.7);
+  c = std::min(c, maxCutoff);
   c = std::max(c, 0.007);
 
   if (sampleRate > 0) {

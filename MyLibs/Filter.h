@@ -4,7 +4,8 @@
 // The plug-in writes the targets (cutoff, feedback, cutoffMod, sampleRate) directly; the filter
 // smooths cutoff, feedback and coefficient towards them over about 1000, 167 and 50 processed
 // samples. A new filter starts closed and opens over its first samples. The input itself moves
-// the cutoff by 0.008 per unit, and the tuned frequency stays within 49 ... 4900 Hz.
+// the cutoff by 0.008 per unit, and the tuned frequency stays within 49 ... 4900 Hz, or below
+// maxCutoff x 7000 Hz where the plug-in lowers maxCutoff for a low sample rate.
 //
 // An input of exactly zero (either sign) is returned unchanged and freezes the whole state, so
 // silence between notes holds the filter where it was. While sampleRate is not positive the
@@ -21,6 +22,7 @@ public:
   double stage2 = 0.0;                        // second tuned stage
   double stage3 = 0.0;                        // third tuned stage, the output
   double cutoffMod = 0.0;                     // unsmoothed offset added to the cutoff, written every sample
+  double maxCutoff = 0.7;                     // highest cutoff reached, fraction of 7000 Hz; lowered for low rates
   int sampleRate = 44100;                     // Hz
   double twoPi = 2.0 * 3.141592653589793;     // 6.283185307179586
   double g = 0.0;                             // smoothed coefficient of the tuned stages

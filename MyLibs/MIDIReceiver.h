@@ -18,8 +18,9 @@
 // take the new note's values. Notes 128 and above, repeated note-ons of a held key and note-offs
 // of keys not held change nothing.
 //
-// Heap: the queue's buffer (512 messages at construction, grows by 512 only when full) and the
-// note stack (room for all 128 notes reserved at construction, so pushing never allocates).
+// Heap: the queue's buffer (512 messages at construction, more where the owner reserves room
+// outside the audio thread; grows by 512 only when full) and the note stack (room for all 128
+// notes reserved at construction, so pushing never allocates).
 // Audio thread only.
 class MIDIReceiver {
 public:

@@ -85,7 +85,7 @@ void BM_ProcessBlock(benchmark::State& state) {
   // One pass of the pattern before timing: the voice is in its running state, and it must sound.
   double peak = 0.0;
   for (long long n = 0; n < 16LL * kStepSamples; n += blockSize) {
-    plug->ApplyPendingParamChanges();
+    IPlugAPIBase::AudioBlock block(*plug);
     pattern.Feed(*plug, blockSize);
     plug->ProcessBlock(nullptr, outputs, blockSize);
     for (double v : left) peak = std::max(peak, std::fabs(v));
@@ -96,7 +96,7 @@ void BM_ProcessBlock(benchmark::State& state) {
   long long frames = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    plug->ApplyPendingParamChanges();
+    IPlugAPIBase::AudioBlock block(*plug);
     pattern.Feed(*plug, blockSize);
     plug->ProcessBlock(nullptr, outputs, blockSize);
     benchmark::DoNotOptimize(left.data());

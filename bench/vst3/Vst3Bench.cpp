@@ -1,6 +1,7 @@
 // Vst3Bench.cpp — what the VST 3 layer costs: nanoseconds per sample of VeskNimbo rendered through
 // its module (dlopen, factory, process calls with events and a parameter change per block) against
 // the same work called on the plug-in directly. Blocks of 64 and 512 samples, 48 kHz, 64-bit.
+// Flushes: what a host's zero-sample process calls full of pitch-bend points cost.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -36,7 +37,7 @@ void InProcess(benchmark::State& state) {
   double* out[2] = {left.data(), right.data()};
   Phrase phrase;
   for (auto _ : state) {
-    plug->ApplyPendingParamChanges();
+    IPlugAPIBase::AudioBlock audioBlock(*plug);
     plug->SetParameterValueFromHost(kCutoff, phrase.cutoff(), kHost);
     IMidiMsg msg;
     if (phrase.noteOn()) {
@@ -76,8 +77,40 @@ void ThroughModule(benchmark::State& state) {
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One iteration: a new instance gets 2,000 flushes (process calls of no samples) with 64
+// pitch-bend points each (all the test host's queue holds), then one block of 64 samples. A
+// flush has no samples to play the points at; only the last position matters for the next block.
+void Flushes(benchmark::State& state) {
+  std::string error;
+  auto module = vst3::host::Vst3Module::Load(VESK_NIMBO_BUNDLE, error);
+  if (module == nullptr) {
+    state.SkipWithError(("cannot load the module: " + error).c_str());
+    return;
+  }
+  constexpr vst3::ParamID kPitchBendId = 0x70626E64;  // the module's pitch-bend parameter ('pbnd')
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto plugin = vst3::host::Vst3Instance::Create(*module, 0, error);
+    if (plugin == nullptr || plugin->Setup(kRate, 64, vst3::kSample64) != vst3::kResultOk) {
+      state.SkipWithError(("cannot set up an instance: " + error).c_str());
+      return;
+    }
+    state.ResumeTiming();
+    for (int flush = 0; flush < 2000; ++flush) {
+      for (int point = 0; point < 64; ++point) plugin->Changes().AddChange(kPitchBendId, point, (flush + point) % 128 / 127.0);
+      plugin->ProcessBlock(0);
+    }
+    plugin->ProcessBlock(64);
+    benchmark::DoNotOptimize(plugin->Output64(0)[0]);
+    state.PauseTiming();
+    plugin.reset();
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(InProcess)->Arg(64)->Arg(512);
 BENCHMARK(ThroughModule)->Arg(64)->Arg(512);
+BENCHMARK(Flushes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,9 +37,9 @@ AAX_Result IPlugAAX::EffectInit() {
   }
   AddParameter({kBypassParamID, kBypassParamID, 0.0, 2, true});
 
-  // A rate the host cannot give, or gives as zero or not finite, keeps the previous one.
+  // A rate the host cannot give, or one the plug-in is not run at, keeps the previous one.
   AAX_CSampleRate sampleRate = 0.0;
-  if (Controller()->GetSampleRate(&sampleRate) == AAX_SUCCESS && std::isfinite(sampleRate) && sampleRate >= 1.0)
+  if (Controller()->GetSampleRate(&sampleRate) == AAX_SUCCESS && IsServedSampleRate(sampleRate))
     mPlug->SetSampleRate(sampleRate);
   if (mPlug->GetBlockSize() < kDefaultBlockSize) mPlug->SetBlockSize(kDefaultBlockSize);
   ResizeScratch(mPlug->GetBlockSize());
@@ -51,8 +51,7 @@ AAX_Result IPlugAAX::EffectInit() {
 }
 
 AAX_Result IPlugAAX::Uninitialize() {
-  // The host has stopped rendering: apply what is still waiting, here.
-  ApplyHostParamChanges();
+  // The host has stopped rendering: what is still waiting is applied here.
   mPlug->SetAudioRunning(false);
   return AAX_SUCCESS;
 }
@@ -79,22 +78,11 @@ AAX_Result IPlugAAX::UpdateParameterNormalizedValue(AAX_CParamID id, double valu
     mBypass.store(value >= 0.5, std::memory_order_release);
     return AAX_SUCCESS;
   }
+  // Outside the render call: the framework defers the change to the next render call.
   const int paramIdx = AAXParamIndexForID(id);
-  IParam* param = mPlug->GetParam(paramIdx);
-  if (param == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
-  if (!param->SetNormalized(value)) return AAX_ERROR_INVALID_ARGUMENT;  // NaN: the value stays
-  mPlug->OnParamChangeUI(paramIdx, kHost);
-  if (mPlug->IsAudioRunning() && paramIdx < 64)
-    mHostParamsPending.fetch_or(uint64_t{1} << paramIdx, std::memory_order_acq_rel);
-  else
-    mPlug->OnParamChange(paramIdx, kHost);
+  if (mPlug->GetParam(paramIdx) == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+  if (!mPlug->SetParameterValueFromHost(paramIdx, value, kHost)) return AAX_ERROR_INVALID_ARGUMENT;  // NaN
   return AAX_SUCCESS;
-}
-
-void IPlugAAX::ApplyHostParamChanges() {
-  uint64_t pending = mHostParamsPending.exchange(0, std::memory_order_acq_rel);
-  for (int i = 0; pending != 0; ++i, pending >>= 1)
-    if (pending & 1) mPlug->OnParamChange(i, kHost);
 }
 
 void IPlugAAX::BeginInformHostOfParamChange(int paramIdx) {
@@ -162,9 +150,8 @@ void IPlugAAX::RenderAudio(AAX_SIPlugRenderInfo* info) {
   const int nFrames = *info->mNumSamples;
   if (nFrames <= 0) return;
 
-  // Parameter changes made outside the render call since the last block.
-  ApplyHostParamChanges();
-  mPlug->ApplyPendingParamChanges();
+  // Parameter changes made outside the render call since the last block are applied first.
+  IPlugAPIBase::AudioBlock block(*mPlug);
 
   // MIDI: offsets beyond the block are moved to its last sample.
   if (const AAX_CMidiStream* stream = info->mInputNode; stream != nullptr && stream->mBuffer != nullptr) {

@@ -8,8 +8,9 @@
 //    OnParamChange runs here: the plug-in keeps its members' own initial values until the host's
 //    first parameter update or state restore.
 //  - A host parameter update (main thread): the normalised value is stored, the editor notified,
-//    and OnParamChange(index, kHost) runs at the start of the next render call, on the audio
-//    thread (before Initialize, at once; parameters from index 64 on are always applied at once).
+//    and OnParamChange(index) runs at the start of the next render call, on the audio thread
+//    (before Initialize, at once); the framework's rule for every change made off the audio
+//    thread (IPlugBase.h), which also skips a value that is already applied.
 //  - A state restore (SetChunk): the values are stored, then the framework's OnParamReset pass
 //    runs, likewise at the start of the next render call.
 //  - The render call: the block's MIDI packets go to ProcessMidiMsg; a block longer than the
@@ -60,12 +61,10 @@ private:
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
   void EndInformHostOfParamChange(int paramIdx) override;
 
-  void ApplyHostParamChanges();           // audio thread, start of a block
   void ResizeScratch(int nFrames);        // outside ProcessBlock; allocates
 
   std::unique_ptr<IPlug> mPlug;
   std::atomic<bool> mBypass{false};               // written by the host's update, read per block
-  std::atomic<uint64_t> mHostParamsPending{0};    // bit i: parameter i updated by the host
   std::vector<std::vector<sample>> mInputs;       // the plug-in's input channels, double precision
   std::vector<std::vector<sample>> mOutputs;
   std::vector<sample*> mInputPtrs;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -75,15 +76,25 @@ int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos) {
 // ---------------------------------------------------------------------------------------------
 // IPlugAPIBase
 
-// Host automation (kHost) arrives on the audio thread inside a process call and is applied at
-// once. Every other source comes from another thread: while audio runs it waits for the next
-// block, so the voice is only written from one thread at a time.
-void IPlugAPIBase::OnParamChange(int paramIdx, EParamSource source, int /*sampleOffset*/) {
+IPlugAPIBase::IPlugAPIBase(const Config& config)
+  : IPluginBase(config), mAppliedValues(static_cast<size_t>(NParams()), std::numeric_limits<double>::quiet_NaN()) {}
+
+// Inside a process call, on its thread, a change applies at once. Any other thread waits for the
+// next block while audio runs, so the voice is only written from one thread at a time.
+void IPlugAPIBase::OnParamChange(int paramIdx, EParamSource /*source*/, int /*sampleOffset*/) {
   if (paramIdx < 0 || paramIdx >= NParams()) return;
-  if (source != kHost && IsAudioRunning() && paramIdx < 64) {
+  if (paramIdx < 64 && IsAudioRunning() && !IsInAudioBlock()) {
     mPendingParams.fetch_or(uint64_t{1} << paramIdx, std::memory_order_acq_rel);
     return;
   }
+  ApplyParamChange(paramIdx);
+}
+
+void IPlugAPIBase::ApplyParamChange(int paramIdx) {
+  const double value = mParams[static_cast<size_t>(paramIdx)]->Value();
+  double& applied = mAppliedValues[static_cast<size_t>(paramIdx)];
+  if (value == applied) return;  // NaN, before the first application, equals nothing
+  applied = value;
   OnParamChange(paramIdx);
 }
 
@@ -92,10 +103,21 @@ void IPlugAPIBase::SetAudioRunning(bool running) {
   if (!running) ApplyPendingParamChanges();
 }
 
+void IPlugAPIBase::BeginAudioBlock() {
+  mAudioThread.store(std::this_thread::get_id(), std::memory_order_release);
+  ApplyPendingParamChanges();
+}
+
+void IPlugAPIBase::EndAudioBlock() { mAudioThread.store(std::thread::id(), std::memory_order_release); }
+
+bool IPlugAPIBase::IsInAudioBlock() const {
+  return mAudioThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
 void IPlugAPIBase::ApplyPendingParamChanges() {
   uint64_t pending = mPendingParams.exchange(0, std::memory_order_acq_rel);
   for (int i = 0; pending != 0; ++i, pending >>= 1) {
-    if (pending & 1) OnParamChange(i);
+    if (pending & 1) ApplyParamChange(i);
   }
 }
 
@@ -114,7 +136,12 @@ void IPlugAPIBase::BeginInformHostOfParamChangeFromUI(int paramIdx) {
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
   IParam* param = GetParam(paramIdx);
   if (param == nullptr || !param->SetNormalized(normalizedValue)) return;
-  if (mHost != nullptr) mHost->InformHostOfParamChange(paramIdx, param->GetNormalized());
+  // The host echoes the position it is told. Storing the value of exactly that position makes the
+  // echo the same value (a power curve's way back may differ in the last bit), so it is not
+  // applied a second time.
+  const double position = param->GetNormalized();
+  param->SetNormalized(position);
+  if (mHost != nullptr) mHost->InformHostOfParamChange(paramIdx, position);
   OnParamChange(paramIdx, kUI);
 }
 

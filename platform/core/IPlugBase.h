@@ -7,14 +7,18 @@
 // Host-format wrappers (VST 3, AAX, the offline renderer) hold an IPlug made by MakePlug and drive
 // it only through these classes; the plug-in includes no format header.
 //
-// Parameter changes and threads. The value of a parameter is stored atomically first. Then:
-//  - a change on the audio thread (host automation inside a process call, source kHost) calls
-//    OnParamChange(int) at once;
-//  - a change from another thread (editor, state restore, initialisation) calls OnParamChange(int)
-//    at once while audio is not running, and otherwise marks the parameter pending: the wrapper
-//    calls ApplyPendingParamChanges() on the audio thread at the start of the next block, which
-//    calls OnParamChange(int) there, in index order. So the voice is only ever written from one
-//    thread at a time, with no lock. Switching audio off applies what is still deferred.
+// Parameter changes and threads. The value of a parameter is stored atomically first. Then
+// OnParamChange(int) is called, where depends on the calling thread, not on who changed the value:
+//  - on the audio thread inside a process call (between BeginAudioBlock and EndAudioBlock, which
+//    the wrapper puts around each process call): at once;
+//  - on any other thread: at once while audio is not running; otherwise the parameter is marked
+//    pending, and BeginAudioBlock applies it at the start of the next block, on the audio thread,
+//    in index order. So the voice is only ever written from one thread at a time, with no lock.
+//    Switching audio off applies what is still deferred.
+// A value equal to the one last applied to the plug-in calls no OnParamChange: a change that
+// reaches the plug-in by two roads (host automation and the host's copy of it for the controller,
+// an editor edit and the host's echo of it, a state restored twice) is applied once. Until a
+// parameter's first application, any value is applied.
 // The pending marks and the editor's marks are one 64-bit word each: up to 64 parameters.
 #pragma once
 
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Config.h"
@@ -140,7 +145,7 @@ protected:
 
 class IPlugAPIBase : public IPluginBase {
 public:
-  using IPluginBase::IPluginBase;
+  explicit IPlugAPIBase(const Config& config);
 
   void OnParamChange(int paramIdx, EParamSource source, int sampleOffset = -1) override;
   using IPluginBase::OnParamChange;
@@ -163,13 +168,37 @@ public:
   // last process call has returned.
   void SetAudioRunning(bool running);
   bool IsAudioRunning() const { return mAudioRunning.load(std::memory_order_acquire); }
-  // Audio thread, at the start of every block: applies the deferred changes in index order.
-  void ApplyPendingParamChanges();
+
+  // Audio thread: brackets one process call. BeginAudioBlock makes the calling thread this
+  // instance's audio thread and applies the changes deferred from other threads, in index order;
+  // EndAudioBlock ends that. One process call at a time per instance.
+  void BeginAudioBlock();
+  void EndAudioBlock();
+  // BeginAudioBlock on construction, EndAudioBlock when it goes out of scope.
+  class AudioBlock {
+  public:
+    explicit AudioBlock(IPlugAPIBase& plug) : mPlug(plug) { mPlug.BeginAudioBlock(); }
+    ~AudioBlock() { mPlug.EndAudioBlock(); }
+    AudioBlock(const AudioBlock&) = delete;
+    AudioBlock& operator=(const AudioBlock&) = delete;
+
+  private:
+    IPlugAPIBase& mPlug;
+  };
 
 private:
+  bool IsInAudioBlock() const;
+  void ApplyPendingParamChanges();
+  // OnParamChange(int) unless the stored value is the one applied last.
+  void ApplyParamChange(int paramIdx);
+
   IHostCallbacks* mHost = nullptr;
   std::atomic<bool> mAudioRunning{false};
   std::atomic<uint64_t> mPendingParams{0};
+  std::atomic<std::thread::id> mAudioThread{};  // inside a process call: its thread; else none
+  // The value each parameter had when OnParamChange last ran for it; NaN before the first time.
+  // Written only where OnParamChange runs, so by one thread at a time (file comment).
+  std::vector<double> mAppliedValues;
 };
 
 // One bus of a channel configuration.

@@ -20,6 +20,12 @@ enum ERoute { kInput = 0, kOutput = 1 };
 // Sample type of ProcessBlock: the voice renders in double precision.
 using sample = double;
 
+// The host sample rates a plug-in is run at, in hertz: 8 kHz and up, below 2^31 (the voice keeps
+// its rate in whole 32-bit hertz). Wrappers refuse any other rate and keep the one they had.
+constexpr double kMinSampleRate = 8000.0;
+constexpr double kMaxSampleRateBound = 2147483648.0;  // 2^31, itself refused
+constexpr bool IsServedSampleRate(double rate) { return rate >= kMinSampleRate && rate < kMaxSampleRateBound; }
+
 constexpr int kNoParameter = -1;
 constexpr int kNoTag = -1;
 

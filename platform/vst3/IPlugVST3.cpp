@@ -116,6 +116,8 @@ tresult IPlugVST3::SetupProcessing(const ProcessSetup& setup) {
       setup.maxSamplesPerBlock > kMaxBlockSize ||
       (setup.symbolicSampleSize != kSample32 && setup.symbolicSampleSize != kSample64))
     return kInvalidArgument;
+  // A real rate the plug-in cannot render at: refused, and the previous set-up stays.
+  if (!IsServedSampleRate(setup.sampleRate)) return kResultFalse;
   for (std::vector<double>& channel : mScratch) channel.assign(static_cast<size_t>(setup.maxSamplesPerBlock), 0.0);
   mScratchPointers[0] = mScratch[0].data();
   mScratchPointers[1] = mScratch[1].data();
@@ -248,15 +250,41 @@ tresult IPlugVST3::Process(ProcessData& data) {
       (data.symbolicSampleSize != kSample32 && data.symbolicSampleSize != kSample64))
     return kInvalidArgument;
 
-  mPlug->ApplyPendingParamChanges();
+  IPlugAPIBase::AudioBlock block(*mPlug);  // deferred changes now; this thread's changes at once
   void* pitchQueue = ApplyParameterChanges(data.inputParameterChanges);
-  if (numSamples == 0) {  // a flush: parameters; pitch-bend moves are queued for the next block's start
-    DeliverMidi(nullptr, pitchQueue, 1);
+  if (numSamples == 0) {
+    // A flush has no samples to play anything at: parameters only. Of its pitch-bend moves only
+    // the last position matters; it is kept for the start of the next block (one message however
+    // many flushes come first, so nothing piles up).
+    HoldFlushedPitchBend(pitchQueue);
     return kResultOk;
+  }
+  if (mFlushedPitchBend >= 0.0) {
+    mPlug->ProcessMidiMsg(PitchWheelMsg(0, mFlushedPitchBend));
+    mFlushedPitchBend = -1.0;
   }
   DeliverMidi(data.inputEvents, pitchQueue, numSamples);
   Render(data, numSamples);
   return kResultOk;
+}
+
+void IPlugVST3::HoldFlushedPitchBend(void* pitchQueue) {
+  if (pitchQueue == nullptr) return;
+  const IParamValueQueueVtbl& points = Vtbl<IParamValueQueueVtbl>(pitchQueue);
+  for (int32 p = points.getPointCount(pitchQueue) - 1; p >= 0; --p) {
+    int32 offset = 0;
+    double value = 0.0;
+    if (points.getPoint(pitchQueue, p, &offset, &value) == kResultOk && Normalized(value, value)) {
+      mPitchBendValue.store(value, std::memory_order_relaxed);
+      mFlushedPitchBend = value;
+      return;
+    }
+  }
+}
+
+IMidiMsg IPlugVST3::PitchWheelMsg(int32 offset, double normalized) {
+  const int bend14 = std::clamp(static_cast<int>(std::lround(normalized * 16383.0)), 0, 16383);
+  return IMidiMsg(offset, 0xE0, static_cast<uint8_t>(bend14 & 0x7F), static_cast<uint8_t>(bend14 >> 7));
 }
 
 void* IPlugVST3::ApplyParameterChanges(void* changes) {
@@ -318,8 +346,7 @@ void IPlugVST3::DeliverMidi(void* events, void* pitchQueue, int32 numSamples) {
     if (takePoint) {
       havePoint = false;
       mPitchBendValue.store(pointValue, std::memory_order_relaxed);
-      const int bend14 = std::clamp(static_cast<int>(std::lround(pointValue * 16383.0)), 0, 16383);
-      msg = IMidiMsg(offset, 0xE0, static_cast<uint8_t>(bend14 & 0x7F), static_cast<uint8_t>(bend14 >> 7));
+      msg = PitchWheelMsg(offset, pointValue);
       send = true;
     } else {
       haveEvent = false;
@@ -328,7 +355,10 @@ void IPlugVST3::DeliverMidi(void* events, void* pitchQueue, int32 numSamples) {
         const NoteOnEvent& on = event.noteOn;
         if (on.pitch < 0 || on.pitch > 127) continue;
         const double velocity = std::isnan(on.velocity) ? 0.0 : std::clamp(static_cast<double>(on.velocity), 0.0, 1.0);
-        msg.MakeNoteOnMsg(on.pitch, static_cast<int>(std::lround(velocity * 127.0)), offset, on.channel & 0x0F);
+        // However soft, a note-on plays: MIDI velocity 0 would be a release. Only 0 stays one.
+        int midiVelocity = static_cast<int>(std::lround(velocity * 127.0));
+        if (velocity > 0.0) midiVelocity = std::max(midiVelocity, 1);
+        msg.MakeNoteOnMsg(on.pitch, midiVelocity, offset, on.channel & 0x0F);
         send = true;
       } else if (event.type == kNoteOffEvent) {
         const NoteOffEvent& off = event.noteOff;
@@ -498,13 +528,17 @@ ParamValue IPlugVST3::GetParamNormalized(ParamID id) const {
   return 0.0;
 }
 
-// Main thread (host automation shown in the controller, generic editors). The value is stored at
-// once; the voice takes it at the start of the next block. No edit goes back to the host from here.
+// Main thread: what the controller and the editor show (host automation mirrored into the
+// controller, generic editors). The processor takes its values from process and the state calls
+// only, so the voice is not touched here: hosts send the same change through process as well,
+// before or after this call. No edit goes back to the host from here.
 tresult IPlugVST3::SetParamNormalized(ParamID id, ParamValue value) {
   double normalized = 0.0;
   if (!Normalized(value, normalized)) return kInvalidArgument;
   if (IsPlugParam(id)) {
-    return mPlug->SetParameterValueFromHost(static_cast<int>(id), normalized, kUnknown) ? kResultOk : kInvalidArgument;
+    if (!mPlug->GetParam(static_cast<int>(id))->SetNormalized(normalized)) return kInvalidArgument;
+    mPlug->OnParamChangeUI(static_cast<int>(id), kHost);
+    return kResultOk;
   }
   if (id == kBypassParamId) {
     mBypass.store(normalized >= 0.5);

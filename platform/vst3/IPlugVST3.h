@@ -16,9 +16,15 @@
 // followed by the 32-bit bypass flag, little-endian.
 //
 // Threads: process and setProcessing may come on the audio thread; everything else on the main
-// thread. From initialize to terminate the core counts audio as running (SetAudioRunning), so
-// value changes from the main thread (setParamNormalized, setState) reach the voice at the start of
-// the next block, on the audio thread, and never race with it.
+// thread. From initialize to terminate the core counts audio as running (SetAudioRunning), and each
+// process call is an audio block: the block's parameter changes apply at once, and value changes
+// from the main thread (setState, editor edits) reach the voice at the start of the next block, on
+// the audio thread, and never race with it. setParamNormalized only sets what the controller and
+// the editor show: the processor's values come from process and the state calls.
+//
+// MIDI: note-on velocities become MIDI velocities 1 to 127 (0 only for a velocity of exactly 0,
+// a release). A flush (a process call of no samples) applies parameter changes only; its last
+// pitch-bend position goes to the plug-in at the start of the next block.
 #pragma once
 
 #include <atomic>
@@ -100,6 +106,9 @@ private:
   // pitch-bend queue, whose points are delivered with the events.
   void* ApplyParameterChanges(void* changes);
   void DeliverMidi(void* events, void* pitchQueue, int32 numSamples);
+  // Audio thread, in a flush: keeps the queue's last valid position for the next block.
+  void HoldFlushedPitchBend(void* pitchQueue);
+  static IMidiMsg PitchWheelMsg(int32 offset, double normalized);
   void Render(ProcessData& data, int32 numSamples);
 
   InterfaceSlot<IPlugVST3> mComponent;
@@ -124,6 +133,7 @@ private:
 
   std::atomic<bool> mBypass{false};             // "Bypass": silence while on
   std::atomic<double> mPitchBendValue{0.5};     // last normalised pitch-bend value (centre)
+  double mFlushedPitchBend = -1.0;              // audio thread: a flush's last position; below 0: none
   std::vector<double> mScratch[2];              // render buffers, sized in SetupProcessing
   double* mScratchPointers[2] = {nullptr, nullptr};
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "IEditorWindow.h"
 #include "IGraphics.h"
@@ -26,8 +28,9 @@ constexpr int kDefaultFPS = 60;
 uint32 AddRefOf(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).addRef(unknown); }
 uint32 ReleaseOf(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).release(unknown); }
 
-int RectWidth(const ViewRect& r) { return r.right - r.left; }
-int RectHeight(const ViewRect& r) { return r.bottom - r.top; }
+// A host's rectangle may span the whole 32-bit range: its sides are measured in 64 bits.
+int64_t RectWidth(const ViewRect& r) { return int64_t{r.right} - r.left; }
+int64_t RectHeight(const ViewRect& r) { return int64_t{r.bottom} - r.top; }
 
 int Pixels(int units, float scale) {
   return std::clamp(static_cast<int>(std::lround(static_cast<double>(units) * scale)), 1, kMaxSide);
@@ -214,9 +217,11 @@ tresult Vst3PlugView::GetSize(ViewRect& size) {
 // The host's size, in pixels. The size the drawing already has (the answer to our own resize
 // request) only resizes the window; any other size scales the drawing to fit.
 tresult Vst3PlugView::OnSize(const ViewRect& newSize) {
-  const int width = RectWidth(newSize);
-  const int height = RectHeight(newSize);
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return kInvalidArgument;
+  const int64_t width64 = RectWidth(newSize);
+  const int64_t height64 = RectHeight(newSize);
+  if (width64 <= 0 || height64 <= 0 || width64 > kMaxSide || height64 > kMaxSide) return kInvalidArgument;
+  const int width = static_cast<int>(width64);
+  const int height = static_cast<int>(height64);
   if (!IsAttached()) {
     mPendingWidth = width;
     mPendingHeight = height;
@@ -236,16 +241,22 @@ tresult Vst3PlugView::CanResize() const {
 }
 
 // The nearest size the editor can take: its proportions at a scale within the range, the
-// rectangle's top-left corner kept.
+// rectangle's top-left corner kept. A corner so far right or down that the size would pass the
+// largest coordinate moves back so that the rectangle ends there.
 tresult Vst3PlugView::CheckSizeConstraint(ViewRect& rect) const {
   int width = 0, height = 0;
   float scale = 1.f, minScale = kMinScale, maxScale = kMaxScale;
   EditorGeometry(width, height, scale, minScale, maxScale);
-  const double wanted = std::min(static_cast<double>(std::max(RectWidth(rect), 1)) / width,
-                                 static_cast<double>(std::max(RectHeight(rect), 1)) / height);
+  const double wanted = std::min(static_cast<double>(std::max<int64_t>(RectWidth(rect), 1)) / width,
+                                 static_cast<double>(std::max<int64_t>(RectHeight(rect), 1)) / height);
   const float fitted = std::clamp(static_cast<float>(wanted), minScale, maxScale);
-  rect.right = rect.left + Pixels(width, fitted);
-  rect.bottom = rect.top + Pixels(height, fitted);
+  const int32 fittedWidth = Pixels(width, fitted);
+  const int32 fittedHeight = Pixels(height, fitted);
+  constexpr int32 kLargest = std::numeric_limits<int32>::max();
+  rect.left = std::min(rect.left, kLargest - fittedWidth);
+  rect.top = std::min(rect.top, kLargest - fittedHeight);
+  rect.right = rect.left + fittedWidth;
+  rect.bottom = rect.top + fittedHeight;
   return kResultTrue;
 }
 

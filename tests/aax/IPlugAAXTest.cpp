@@ -112,6 +112,7 @@ TEST(IPlugAAX, UnusableHostRatesKeepThePreviousRate) {
   const Case kCases[] = {
     {96000.0, AAX_SUCCESS, 96000}, {44100.9, AAX_SUCCESS, 44100},  // the plug-in truncates
     {0.0, AAX_SUCCESS, 44100}, {-48000.0, AAX_SUCCESS, 44100},
+    {7999.0, AAX_SUCCESS, 44100}, {2147483648.0, AAX_SUCCESS, 44100},  // not a rate the plug-in is run at
     {std::numeric_limits<double>::quiet_NaN(), AAX_SUCCESS, 44100},
     {std::numeric_limits<double>::infinity(), AAX_SUCCESS, 44100},
     {48000.0, AAX_ERROR_NOT_INITIALIZED, 44100},

@@ -55,7 +55,7 @@ public:
     while (n > 0) {
       const int frames = std::min(n, blockSize);
       double* outputs[2] = { l.data(), r.data() };
-      plug->ApplyPendingParamChanges();
+      IPlugAPIBase::AudioBlock block(*plug);
       plug->ProcessBlock(nullptr, outputs, frames);
       left.insert(left.end(), l.begin(), l.begin() + frames);
       right.insert(right.end(), r.begin(), r.begin() + frames);

@@ -22,7 +22,7 @@ TEST(PluginThreads, EditsAndRestoresWhileRendering) {
     double* outputs[2] = { left, right };
     double peak = 0.0;
     for (int block = 0; !done.load(std::memory_order_acquire) || block < 200; ++block) {
-      plug.ApplyPendingParamChanges();
+      IPlugAPIBase::AudioBlock audioBlock(plug);
       if (block % 50 == 0) {
         IMidiMsg msg;
         msg.MakeNoteOnMsg(40 + block % 24, block % 2 ? 5 : 120, 7);

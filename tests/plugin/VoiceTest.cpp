@@ -359,9 +359,11 @@ TEST(Repaired, SlideReleasedInItsAttackDoesNotSilenceTheNextNotes) {
   }
 }
 
+// Rates below 8 kHz are refused as well: the voice is not run there (below it the filter could
+// not be kept stable; the plug-in refuses them at set-up).
 TEST(Repaired, UnusableRatesKeepThePreviousOne) {
   TestHost host(48000.0);
-  const double bad[] = { 0.0, 0.5, 0.999, -48000.0, NAN, INFINITY, -INFINITY, 2147483648.0, 1e300 };
+  const double bad[] = { 0.0, 0.5, 0.999, 1.0, 7999.9, -48000.0, NAN, INFINITY, -INFINITY, 2147483648.0, 1e300 };
   for (double rate : bad) {
     SCOPED_TRACE(rate);
     host.plug->SetSampleRate(rate);
@@ -373,9 +375,9 @@ TEST(Repaired, UnusableRatesKeepThePreviousOne) {
     EXPECT_DOUBLE_EQ(host.plug->mAmpEnvelope.sampleRate, 48000.0);
     EXPECT_EQ(host.plug->mFilter.sampleRate, 48000);
   }
-  host.plug->SetSampleRate(1.0);  // the lowest usable rate
+  host.plug->SetSampleRate(8000.0);  // the lowest usable rate
   host.plug->OnReset();
-  EXPECT_EQ(host.plug->mSampleRate, 1);
+  EXPECT_EQ(host.plug->mSampleRate, 8000);
   host.plug->SetSampleRate(2147483647.0);
   host.plug->OnReset();
   EXPECT_EQ(host.plug->mSampleRate, 2147483647);

@@ -124,3 +124,30 @@ TEST(IMidiQueue, PeekRemoveAndEmptyDoNotAllocate) {
   EXPECT_EQ(seen, 100);
   EXPECT_EQ(scope.allocations(), 0u);
 }
+
+// Room made ahead keeps the pending messages in order (handled ones are dropped); asking for less
+// than there is changes nothing; without memory the buffer stays as it was.
+TEST(IMidiQueue, ReserveKeepsThePendingMessages) {
+  IMidiQueue queue;
+  queue.Add(message(4, 0));
+  queue.Add(message(8, 1));
+  queue.Add(message(2, 2));
+  queue.Remove();  // offset 2 handled
+  {
+    const allocation::FailureScope noMemory;
+    EXPECT_FALSE(queue.Reserve(4096));
+  }
+  EXPECT_EQ(queue.GetSize(), 512);
+  EXPECT_TRUE(queue.Reserve(4096));
+  EXPECT_EQ(queue.GetSize(), 4096);
+  const allocation::Scope scope;
+  EXPECT_TRUE(queue.Reserve(1000));
+  EXPECT_EQ(queue.GetSize(), 4096);
+  for (int i = 0; i < 4000; ++i) queue.Add(message(9, i));
+  EXPECT_EQ(scope.allocations(), 0u);
+  const auto all = drain(queue);
+  ASSERT_EQ(all.size(), 4002u);
+  EXPECT_EQ(all[0], std::make_pair(4, 0));
+  EXPECT_EQ(all[1], std::make_pair(8, 1));
+  EXPECT_EQ(all[2], std::make_pair(9, 0));
+}

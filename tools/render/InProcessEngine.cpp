@@ -2,8 +2,8 @@
 //   initialise:       OnParamReset(kReset)  (OnParamChange for every parameter, index order)
 //   set up:           SetSampleRate, SetBlockSize, OnReset
 //   processing on:    SetAudioRunning(true)
-//   each block:       deferred changes, then the block's parameter changes (source kHost),
-//                     then its MIDI messages, then ProcessBlock
+//   each block:       an audio block: deferred changes, then the block's parameter changes
+//                     (applied at once, on this thread), then its MIDI messages, then ProcessBlock
 //   processing off:   SetAudioRunning(false), OnReset
 #include "InProcessEngine.h"
 
@@ -31,7 +31,7 @@ InProcessEngine::~InProcessEngine() {
 }
 
 bool InProcessEngine::Start(double sampleRate, int maxBlockFrames, std::string& error) {
-  if (!(sampleRate >= 1.0) || maxBlockFrames < 1) {
+  if (!IsServedSampleRate(sampleRate) || maxBlockFrames < 1) {
     error = "invalid sample rate or block length";
     return false;
   }
@@ -45,7 +45,7 @@ bool InProcessEngine::Start(double sampleRate, int maxBlockFrames, std::string& 
 }
 
 void InProcessEngine::Process(const BlockInput& input, double* left, double* right, int nFrames) {
-  mPlug->ApplyPendingParamChanges();
+  IPlugAPIBase::AudioBlock block(*mPlug);
   // Hosts speak normalised values; going through them keeps this engine's values the same as
   // those a VST 3 host would deliver.
   for (const ParamChange& change : input.params) {

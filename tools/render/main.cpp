@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AudioFileWriter.h"
+#include "IPlugConstants.h"
 #include "LevelAnalysis.h"
 #include "MidiFileReader.h"
 #include "OutputFile.h"
@@ -35,6 +36,8 @@ constexpr double kProgressAfterSeconds = 5.0; // shorter renders show no progres
 constexpr double kLongestSeconds = 86400.0;   // the longest render, from --seconds or a MIDI file
 constexpr int kExitFailure = 1;               // a file could not be read or written
 constexpr int kExitUsage = 2;                 // the command line is wrong
+constexpr int kMinRate = static_cast<int>(kMinSampleRate);  // the plug-in refuses lower rates
+constexpr int kMaxRate = 384000;
 
 // Exit codes are chosen by the caller; this only carries the message up.
 struct Failure {
@@ -63,7 +66,7 @@ void PrintHelp() {
       "                       .flac, which holds no float); none for .ogg. The integer formats clip\n"
       "                       what goes beyond full scale (the voice can peak a few dB above) and\n"
       "                       say how many samples they clipped\n"
-      "  --rate HZ            sample rate, a whole number from 8000 to 384000 (default: 44100)\n"
+      "  --rate HZ            sample rate, a whole number from %d to %d (default: 44100)\n"
       "  --block N            block length in samples, 1 to 16384 (default: 512)\n"
       "  --seconds S          length of the render, at most %g (24 hours; default: until the last\n"
       "                       MIDI message, plus %g s)\n"
@@ -73,7 +76,7 @@ void PrintHelp() {
       "                       ignore case; values are plain, within the parameter's range)\n"
       "  --list-params        print the parameters with their ranges and defaults, then exit\n"
       "  --engine NAME        how the plug-in is loaded: ",
-      kProgram, kDefaultOutput, kLongestSeconds, kTailSeconds);
+      kProgram, kDefaultOutput, kMinRate, kMaxRate, kLongestSeconds, kTailSeconds);
   const std::vector<std::string> engines = EngineNames();
   for (size_t i = 0; i < engines.size(); ++i)
     std::printf("%s%s", i ? ", " : "", engines[i].c_str());
@@ -178,7 +181,7 @@ Options ParseCommandLine(int argc, char** argv) {
         throw Failure{kExitUsage, "--format takes float, pcm16 or pcm24, not '" + value + "'"};
       options.formatGiven = true;
     } else if (name == "--rate") {
-      options.rate = ParseWhole(name, value, 8000, 384000);
+      options.rate = ParseWhole(name, value, kMinRate, kMaxRate);
     } else if (name == "--block") {
       options.block = ParseWhole(name, value, 1, 16384);
     } else if (name == "--seconds") {

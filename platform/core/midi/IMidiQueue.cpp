@@ -25,7 +25,14 @@ void IMidiQueue::Compact() {
 
 bool IMidiQueue::Grow() {
   if (mSize > INT_MAX - kGrowBy) return false;
-  const int newSize = mSize + kGrowBy;
+  return Resize(mSize + kGrowBy);
+}
+
+bool IMidiQueue::Reserve(int size) {
+  return size <= mSize || Resize(size);
+}
+
+bool IMidiQueue::Resize(int newSize) {
   IMidiMsg* newBuf = new (std::nothrow) IMidiMsg[static_cast<size_t>(newSize)];
   if (newBuf == nullptr) return false;
   for (int i = mFront; i < mBack; ++i) newBuf[i - mFront] = mBuf[i];

@@ -8,9 +8,11 @@
 // arrival. A full buffer first reclaims the room of handled messages and otherwise grows by
 // 512; if it cannot grow, the new message is lost (nothing is thrown). Empty, Peek and Remove
 // take constant time and never allocate. Flush ends a block: handled messages are dropped,
-// pending ones move to the start and their offsets drop by the block length.
+// pending ones move to the start and their offsets drop by the block length. Reserve makes room
+// ahead, so that growing inside a processing call stays the last resort.
 //
-// Audio thread only: Add, Remove and Flush run inside the host's processing call.
+// Audio thread only: Add, Remove and Flush run inside the host's processing call. Reserve runs
+// outside it (it allocates when the buffer is smaller).
 class IMidiQueue {
 public:
   static constexpr int kGrowBy = 512;  // messages added to the buffer each time it grows
@@ -21,6 +23,9 @@ public:
   IMidiQueue& operator=(const IMidiQueue&) = delete;
 
   void Add(const IMidiMsg& msg);
+  // Room for at least size messages, pending ones kept. False when the memory cannot be had (the
+  // buffer stays as it was).
+  bool Reserve(int size);
   void Remove() { if (mFront < mBack) ++mFront; }
   void Clear() { mFront = mBack = 0; }
   void Flush(int blockLength);
@@ -32,6 +37,7 @@ public:
 
 private:
   bool Grow();
+  bool Resize(int newSize);  // newSize >= the pending messages
   void Compact();
 
   IMidiMsg* mBuf = nullptr;  // owned; mSize messages

@@ -141,6 +141,13 @@ std::unique_ptr<Vst3Module> Vst3Module::Load(const std::string& path, std::strin
   return module;
 }
 
+std::unique_ptr<Vst3Module> Vst3Module::FromFactory(void* factory) {
+  if (factory == nullptr) return nullptr;
+  std::unique_ptr<Vst3Module> module(new Vst3Module());
+  module->mFactory = factory;
+  return module;
+}
+
 Vst3Module::~Vst3Module() {
   if (mFactory != nullptr) ReleaseOf(mFactory);
   if (mModuleExit != nullptr) mModuleExit();

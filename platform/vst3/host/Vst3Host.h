@@ -28,6 +28,9 @@ public:
   // GetPluginFactory: dlopen and ModuleEntry on Linux, LoadLibrary and InitDll (when exported) on
   // Windows. Null with a message in error on failure.
   static std::unique_ptr<Vst3Module> Load(const std::string& path, std::string& error);
+  // A VST 3 layer linked into this program (tests of the layer in-process): takes over one
+  // reference to its factory; nothing is loaded, entered or unloaded. Null for a null factory.
+  static std::unique_ptr<Vst3Module> FromFactory(void* factory);
   // Releases the factory, calls the exit point (ModuleExit, ExitDll) and unloads.
   ~Vst3Module();
   Vst3Module(const Vst3Module&) = delete;

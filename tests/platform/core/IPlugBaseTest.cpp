@@ -106,29 +106,47 @@ TEST(IPlugAPIBase, HostChangeIsStoredAppliedAndNoticed) {
   EXPECT_EQ(plug.calls.size(), 1u);
 }
 
-// Audio running: host automation (audio thread) applies at once; every other source waits for
-// the next block and is applied there in index order, once per parameter, with the latest value.
-TEST(IPlugAPIBase, ChangesFromOtherThreadsWaitForTheNextBlock) {
+// Audio running: a change made outside a process call waits for the next block, whatever its
+// source (editor, a host's update from its main thread), and is applied there in index order, once
+// per parameter, with the latest value. Inside the block, on its thread, changes apply at once.
+TEST(IPlugAPIBase, ChangesOutsideTheAudioBlockWaitForTheNextBlock) {
   RecordingPlug plug;
   plug.SetAudioRunning(true);
   plug.SendParameterValueFromUI(2, 1.0);
   plug.SendParameterValueFromUI(0, 0.25);
   plug.SendParameterValueFromUI(2, 0.5);
+  EXPECT_TRUE(plug.SetParameterValueFromHost(1, 1.0, kHost));
   EXPECT_TRUE(plug.calls.empty());
   EXPECT_DOUBLE_EQ(plug.GetParam(0)->Value(), 0.5);  // the value itself is stored at once
 
-  EXPECT_TRUE(plug.SetParameterValueFromHost(1, 1.0, kHost));
-  ASSERT_EQ(plug.calls.size(), 1u);
-  EXPECT_EQ(plug.calls[0].index, 1);
-
-  plug.ApplyPendingParamChanges();
-  ASSERT_EQ(plug.calls.size(), 3u);
-  EXPECT_EQ(plug.calls[1].index, 0);
-  EXPECT_DOUBLE_EQ(plug.calls[1].value, 0.5);
-  EXPECT_EQ(plug.calls[2].index, 2);
+  plug.BeginAudioBlock();
+  const std::vector<RecordingPlug::Call> deferred = { { 0, 0.5 }, { 1, 2.0 }, { 2, plug.GetParam(2)->Value() } };
+  EXPECT_EQ(plug.calls, deferred);
   EXPECT_NEAR(plug.calls[2].value, 0.14, 1e-12);
-  plug.ApplyPendingParamChanges();
-  EXPECT_EQ(plug.calls.size(), 3u);
+  EXPECT_TRUE(plug.SetParameterValueFromHost(0, 1.0, kHost));  // inside the block: at once
+  plug.SendParameterValueFromUI(1, 0.0);                        // whatever the source
+  ASSERT_EQ(plug.calls.size(), 5u);
+  EXPECT_EQ(plug.calls[3], (RecordingPlug::Call{ 0, 2.0 }));
+  EXPECT_EQ(plug.calls[4], (RecordingPlug::Call{ 1, 1.0 }));
+  plug.EndAudioBlock();
+
+  plug.BeginAudioBlock();  // nothing left over
+  plug.EndAudioBlock();
+  EXPECT_EQ(plug.calls.size(), 5u);
+}
+
+// While one thread is inside a block, a change from another thread still waits for the next one.
+TEST(IPlugAPIBase, OtherThreadsWaitWhileABlockRuns) {
+  RecordingPlug plug;
+  plug.SetAudioRunning(true);
+  plug.BeginAudioBlock();
+  std::thread other([&plug] { plug.SetParameterValueFromHost(0, 0.0, kHost); });
+  other.join();
+  EXPECT_TRUE(plug.calls.empty());
+  plug.EndAudioBlock();
+  plug.BeginAudioBlock();
+  plug.EndAudioBlock();
+  EXPECT_EQ(plug.calls, (std::vector<RecordingPlug::Call>{ { 0, 0.0 } }));
 }
 
 TEST(IPlugAPIBase, ResetAndRestoreAreDeferredWhileAudioRuns) {
@@ -137,8 +155,48 @@ TEST(IPlugAPIBase, ResetAndRestoreAreDeferredWhileAudioRuns) {
   plug.OnParamReset(kReset);
   EXPECT_TRUE(plug.calls.empty());
   EXPECT_EQ(plug.TakeParamsChangedForUI(), 0b111u);  // the editor hears of them at once
-  plug.ApplyPendingParamChanges();
+  plug.BeginAudioBlock();
+  plug.EndAudioBlock();
   EXPECT_EQ(plug.calls.size(), 3u);
+}
+
+// A value that reaches the plug-in again, by the same road or another, is not applied again; a
+// new value is. Until its first application a parameter takes any value, its default included (an
+// AAX host's first update may carry the default that the voice does not have yet).
+TEST(IPlugAPIBase, EachValueIsAppliedOnce) {
+  RecordingPlug plug;
+  plug.SetParameterValueFromHost(0, 0.5);   // the default, but never applied yet
+  plug.SetParameterValueFromHost(0, 0.5);   // the same again
+  plug.SendParameterValueFromUI(0, 0.5);    // and from the editor
+  EXPECT_EQ(plug.calls, (std::vector<RecordingPlug::Call>{ { 0, 1.0 } }));
+
+  IByteChunk state;
+  for (double v : { 1.0, 2.0, 0.06 }) state.Put(v);
+  ASSERT_EQ(plug.UnserializeParams(state, 0), 24);  // 1 and 2 are new, 0 is not
+  ASSERT_EQ(plug.UnserializeParams(state, 0), 24);  // nothing is new
+  EXPECT_EQ(plug.calls, (std::vector<RecordingPlug::Call>{ { 0, 1.0 }, { 1, 2.0 }, { 2, 0.06 } }));
+
+  plug.SetParameterValueFromHost(0, 0.0);
+  plug.SetParameterValueFromHost(0, 0.5);   // back to a value applied before: new again
+  EXPECT_EQ(plug.calls.size(), 5u);
+}
+
+// The host echoes an editor edit with the position it was told. On a power curve the way back
+// from a position may land one bit away from the value; the edit stores the position's own value,
+// so the echo is the same value and is not applied a second time.
+TEST(IPlugAPIBase, EditorEditAndItsEchoApplyOnce) {
+  RecordingPlug plug;
+  RecordingHost host;
+  plug.SetHostCallbacks(&host);
+  for (int k = 0; k <= 1000; ++k) {
+    plug.SendParameterValueFromUI(2, k / 1000.0);
+    ASSERT_FALSE(host.events.empty());
+    const double told = host.events.back().normalized;
+    const size_t calls = plug.calls.size();
+    plug.SetParameterValueFromHost(2, told, kHost);
+    ASSERT_EQ(plug.calls.size(), calls) << "position " << k / 1000.0 << " came back as a new value";
+  }
+  EXPECT_EQ(plug.calls.size(), 1001u);
 }
 
 TEST(IPlugAPIBase, StoppingAudioAppliesWhatIsStillDeferred) {
@@ -248,9 +306,10 @@ TEST(CoreThreads, EditsWhileAudioRunsReachTheAudioThreadOnly) {
     double sum = 0.0;
     int blocks = 0;
     while (!done.load(std::memory_order_acquire) || blocks < 10) {
-      plug.ApplyPendingParamChanges();
+      plug.BeginAudioBlock();
       for (double v : plug.applied) sum += v;
       plug.SetParameterValueFromHost(blocks % 3, 0.5, kHost);  // automation inside the block
+      plug.EndAudioBlock();
       ++blocks;
       if (plug.calls.size() > 60000) plug.calls.clear();
     }

@@ -74,7 +74,8 @@ TEST_F(Vst3Probe, FollowsTheHostsCallOrder) {
   EXPECT_EQ(Report(kParamChanges), 3) << "set-up applies no parameter";
 }
 
-// The last point of each queue is applied for the whole block; plain values follow the shapes.
+// The last point of each queue is applied for the whole block; plain values follow the shapes. A
+// value the plug-in already has (Curve's 1.0, applied by initialize) calls no OnParamChange.
 TEST_F(Vst3Probe, AppliesTheLastPointOfEachQueue) {
   auto& changes = plugin->Changes();
   changes.AddChange(kGain, 0, 0.1);
@@ -86,7 +87,7 @@ TEST_F(Vst3Probe, AppliesTheLastPointOfEachQueue) {
   EXPECT_NEAR(Report(kGain), 0.9, 1e-12);
   EXPECT_EQ(Report(kMode), 3);
   EXPECT_NEAR(Report(kCurve), 1.0, 1e-12);
-  EXPECT_EQ(Report(kParamChanges), 6);
+  EXPECT_EQ(Report(kParamChanges), 5);
   EXPECT_NEAR(E().getParamNormalized(Ctrl(), kGain), 0.9, 1e-12) << "the controller shows the processor's value";
 }
 
@@ -163,6 +164,71 @@ TEST_F(Vst3Probe, TurnsMappedPitchBendIntoPitchWheelMessages) {
   EXPECT_NEAR(E().getParamNormalized(Ctrl(), kPitchBendId), 0.25, 1e-12);
 }
 
+// Regression: a note-on softer than 1/254 was rounded to MIDI velocity 0, a release, so it stayed
+// silent and released its key when held. Any velocity above 0 is at least 1; 0 stays a release.
+TEST_F(Vst3Probe, SoftNoteOnsPlay) {
+  struct Row { float velocity; int midi; };
+  const Row rows[] = { {0.0f, 0}, {0.001f, 1}, {0.0039f, 1}, {1.0f / 127.f, 1}, {1.6f / 127.f, 2}, {1e-30f, 1} };
+  int offset = 0;
+  Pairs want;
+  for (const Row& r : rows) {
+    plugin->Events().AddNoteOn(offset, 60, r.velocity);
+    want.push_back({offset, MessageCode(0x90, 60, r.midi)});
+    ++offset;
+  }
+  ASSERT_EQ(Block(), kResultOk);
+  EXPECT_EQ(Messages(), want);
+}
+
+// Regression: each flush (a process call of no samples) queued its pitch-bend points in the
+// plug-in for the next block; thousands of flushes piled up hundreds of thousands of messages and
+// grew the queue on the audio thread. Only the last position of the last flush reaches the next
+// block, at its first sample, before that block's own events.
+TEST_F(Vst3Probe, FlushesKeepOnlyTheLastPitchBendPosition) {
+  for (int flush = 0; flush < 2000; ++flush) {
+    for (int point = 0; point < 64; ++point) plugin->Changes().AddChange(kPitchBendId, point, (flush + point) % 100 / 99.0);
+    ASSERT_EQ(Block(0), kResultOk);
+  }
+  plugin->Changes().AddChange(kPitchBendId, 0, 0.25);
+  plugin->Changes().AddChange(kPitchBendId, 0, std::nan(""));  // unusable: the point before counts
+  ASSERT_EQ(Block(0), kResultOk);
+  ASSERT_EQ(Block(0), kResultOk);  // a flush without pitch bend keeps what the one before left
+  EXPECT_NEAR(E().getParamNormalized(Ctrl(), kPitchBendId), 0.25, 1e-12);
+  plugin->Events().AddNoteOn(0, 60, 1.0f);
+  plugin->Changes().AddChange(kPitchBendId, 10, 1.0);
+  ASSERT_EQ(Block(), kResultOk);
+  const Pairs want = {
+    {0, MessageCode(0xE0, 4096 & 0x7F, 4096 >> 7)}, {0, MessageCode(0x90, 60, 127)}, {10, MessageCode(0xE0, 127, 127)},
+  };
+  EXPECT_EQ(Messages(), want);
+  ASSERT_EQ(Block(), kResultOk);
+  EXPECT_TRUE(Messages().empty()) << "delivered once";
+}
+
+// The plug-in is run at 8 kHz and up, below 2^31 Hz (its rate is whole 32-bit hertz). Other real
+// rates are refused with kResultFalse and the previous set-up stays; rates that are no rate at
+// all are invalid arguments.
+TEST_F(Vst3Probe, RefusesRatesItIsNotRunAt) {
+  ASSERT_EQ(C().setActive(plugin->Component(), 0), kResultOk);
+  struct Row { double rate; tresult result; double rateAfter; };
+  const Row rows[] = {
+    {7999.0, kResultFalse, 48000.0}, {1.0, kResultFalse, 48000.0}, {2147483648.0, kResultFalse, 48000.0},
+    {1e300, kResultFalse, 48000.0}, {0.0, kInvalidArgument, 48000.0}, {std::nan(""), kInvalidArgument, 48000.0},
+    {8000.0, kResultOk, 8000.0}, {2147483647.0, kResultOk, 2147483647.0}, {44100.0, kResultOk, 44100.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.rate);
+    ProcessSetup setup{kRealtime, kSample64, 64, r.rate};
+    EXPECT_EQ(P().setupProcessing(plugin->Processor(), &setup), r.result);
+    ASSERT_EQ(Block(), kResultOk);
+    EXPECT_EQ(Report(kRate), r.rateAfter);
+    if (r.result == kResultOk) {  // back to 48 kHz for the next row
+      ProcessSetup back{kRealtime, kSample64, 64, 48000.0};
+      ASSERT_EQ(P().setupProcessing(plugin->Processor(), &back), kResultOk);
+    }
+  }
+}
+
 TEST_F(Vst3Probe, ListsParametersWithTitlesStepsDefaultsAndFlags) {
   struct Row {
     ParamID id;
@@ -233,12 +299,18 @@ TEST_F(Vst3Probe, ConvertsValuesToTextAndBack) {
   EXPECT_EQ(E().getParamValueByString(Ctrl(), kGain, nullptr, &value), kInvalidArgument);
 }
 
-// Values set through the controller show at once and reach the voice at the next block (audio runs).
-TEST_F(Vst3Probe, ControllerValuesReachTheProcessorAndRefuseBadInput) {
+// Values set through the controller show at once; the processor takes its values from process
+// (hosts send the change there too), so the plug-in is not called for them.
+TEST_F(Vst3Probe, ControllerValuesShowAndRefuseBadInput) {
   ASSERT_EQ(E().setParamNormalized(Ctrl(), kGain, 0.3), kResultOk);
   EXPECT_NEAR(E().getParamNormalized(Ctrl(), kGain), 0.3, 1e-12);
   ASSERT_EQ(Block(), kResultOk);
+  EXPECT_EQ(Report(kGain), 0.5) << "the initialisation pass's value";
+  EXPECT_EQ(Report(kParamChanges), 3);
+  plugin->Changes().AddChange(kGain, 0, 0.3);
+  ASSERT_EQ(Block(), kResultOk);
   EXPECT_NEAR(Report(kGain), 0.3, 1e-12);
+  EXPECT_EQ(Report(kParamChanges), 4);
 
   EXPECT_EQ(E().setParamNormalized(Ctrl(), kGain, std::nan("")), kInvalidArgument);
   EXPECT_EQ(E().setParamNormalized(Ctrl(), 4711, 0.5), kInvalidArgument);
@@ -283,7 +355,7 @@ TEST_F(Vst3Probe, StateRoundTripsThroughComponentAndController) {
   other->Changes().AddChange(kBypassId, 0, 0.0);
   ASSERT_EQ(other->ProcessBlock(64), kResultOk);
   EXPECT_NEAR(other->Output64(1)[kGain], 0.75, 1e-12) << "the restore ran OnParamChange";
-  EXPECT_EQ(other->Output64(1)[kParamChanges], 6) << "initialisation pass, then the restore's pass";
+  EXPECT_EQ(other->Output64(1)[kParamChanges], 5) << "initialisation pass, then the restore's new values";
 
   // The controller's own setState restores as well.
   MemoryStream again(state);

@@ -48,7 +48,7 @@ std::vector<double> RenderInProcess() {
   double right[kMaxBlock];
   double* channels[2] = {left, right};
   for (int b = 0; b < int(std::size(kBlockLengths)); ++b) {
-    plug->ApplyPendingParamChanges();
+    IPlugAPIBase::AudioBlock block(*plug);
     for (const Move& m : kMoves)
       if (m.block == b && m.param >= 0) plug->SetParameterValueFromHost(m.param, m.normalized, kHost);
     for (const Move& m : kMoves) {
@@ -114,9 +114,9 @@ TEST(Vst3Render, ModuleAndDirectCallsRenderTheSameSamples) {
   EXPECT_GT(peak, 0.01) << "the pattern must sound, or the comparison shows nothing";
 }
 
-// The voice's only heap is the receiver's queue (512 messages) and note stack, made at
-// construction; the wrapper's buffers are made in setupProcessing. A block full of events and
-// parameter changes must not allocate.
+// The voice's only heap is the receiver's queue and note stack: the queue is made at construction
+// and given room for 4,096 messages in setupProcessing, where the wrapper's buffers are made too.
+// A block full of events and parameter changes must not allocate; neither may a host's flushes.
 TEST(Vst3Render, ProcessCallsDoNotAllocate) {
   auto module = LoadModule(kNimboBundle);
   const std::size_t beforeCreate = allocation::count();
@@ -128,8 +128,8 @@ TEST(Vst3Render, ProcessCallsDoNotAllocate) {
     std::size_t during = 0;
     for (int b = 0; b < int(std::size(kBlockLengths)); ++b) {
       QueueBlock(*plugin, b);
-      if (b == 4) {  // a crowded block: 200 notes, below the receiver's 512
-        for (int i = 0; i < 100; ++i) {
+      if (b == 4) {  // a crowded block: 1,000 notes, what the host's list holds, beyond 512
+        for (int i = 0; i < 500; ++i) {
           plugin->Events().AddNoteOn(i % 64, static_cast<int16>(30 + i % 40), 0.5f);
           plugin->Events().AddNoteOff(i % 64, static_cast<int16>(30 + i % 40));
         }
@@ -140,6 +140,25 @@ TEST(Vst3Render, ProcessCallsDoNotAllocate) {
     }
     EXPECT_EQ(during, 0u);
   }
+}
+
+// Regression: every flush (a process call of no samples) queued its pitch-bend points in the
+// voice's receiver, so 2,000 flushes of 64 points grew the queue to 128,000 messages, on the
+// audio thread.
+TEST(Vst3Render, FlushesDoNotAllocate) {
+  auto module = LoadModule(kNimboBundle);
+  auto plugin = MakeInstance(*module);
+  ASSERT_EQ(plugin->Setup(kRate, kMaxBlock, kSample64), kResultOk);
+  plugin->Events().AddNoteOn(0, 45, 0.8f);
+  ASSERT_EQ(plugin->ProcessBlock(kMaxBlock), kResultOk);
+  const allocation::Scope scope;
+  for (int flush = 0; flush < 2000; ++flush) {
+    for (int point = 0; point < 64; ++point) plugin->Changes().AddChange(kPitchBendId, point, (flush + point) % 100 / 99.0);
+    plugin->Changes().AddChange(2, 0, (flush % 10) / 10.0);  // "Cutoff" moves too
+    ASSERT_EQ(plugin->ProcessBlock(0), kResultOk);
+  }
+  ASSERT_EQ(plugin->ProcessBlock(kMaxBlock), kResultOk);
+  EXPECT_EQ(scope.allocations(), 0u);
 }
 
 }  // namespace

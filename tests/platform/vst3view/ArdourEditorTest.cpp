@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorPictures.h"
+#include "IPlugBase.h"
+#include "VeskNimbo.h"
 #include "X11TestHost.h"
 
 #include <X11/Xlib.h>
@@ -128,6 +130,23 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// The test's own connection looks at Ardour's windows while Ardour makes and destroys them: a
+// window found in the tree may be gone when its name or picture is asked for. Such errors are
+// expected and ignored (Xlib's default handler would end this process); the requests that meet
+// them return nothing.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Checks ready every 50 ms until it holds or limit has passed; true when it held.
+template <typename Ready>
+bool WaitFor(std::chrono::seconds limit, Ready ready) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
 // The first window with this name below root, depth first; 0 when there is none.
 ::Window FindWindow(Display* display, ::Window root, const char* name) {
   char* windowName = nullptr;
@@ -146,10 +165,11 @@ std::string ReadFile(const fs::path& path) {
   return found;
 }
 
+// The window's picture; empty while the window is not shown (or gone).
 Image Grab(Display* display, ::Window window) {
   Image image;
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes)) return image;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return image;
   XImage* x = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                         static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (x == nullptr) return image;
@@ -188,18 +208,26 @@ private:
   ::Window mWindow;
 };
 
+// The session's objects live in the function's locals and are collected before close_session:
+// Ardour 7.3 destroys a track that Lua still holds after its session (a use-after-free that
+// corrupted the heap of ardour7-lua now and then, "malloc_consolidate(): unaligned fastbin chunk
+// detected", when the test ran on a busy machine).
 constexpr const char* kMakeSession = R"LUA(
-AudioEngine:set_backend("None (Dummy)", "", "")
-local s = create_session(arg[1], "vesk", 48000)
-assert(s, "no session")
-local pi = ARDOUR.LuaAPI.new_plugin_info("VeskNimbo", ARDOUR.PluginType.VST3)
-assert(not pi:isnil(), "VeskNimbo not found")
-local tl = Session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
-  ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, pi, nil, nil, 1, "Bass",
-  ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
-local r = tl:front()
-print("ids " .. r:to_stateful():id():to_s() .. " " .. r:nth_plugin(0):to_stateful():id():to_s())
-Session:save_state("", false, false, false, false, false)
+local function make()
+  AudioEngine:set_backend("None (Dummy)", "", "")
+  assert(create_session(arg[1], "vesk", 48000), "no session")
+  local pi = ARDOUR.LuaAPI.new_plugin_info("VeskNimbo", ARDOUR.PluginType.VST3)
+  assert(not pi:isnil(), "VeskNimbo not found")
+  local tl = Session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+    ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, pi, nil, nil, 1, "Bass",
+    ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+  local r = tl:front()
+  print("ids " .. r:to_stateful():id():to_s() .. " " .. r:nth_plugin(0):to_stateful():id():to_s())
+  assert(Session:save_state("", false, false, false, false, false) == 0, "not saved")
+end
+make()
+collectgarbage("collect")
+collectgarbage("collect")
 close_session()
 )LUA";
 
@@ -281,58 +309,75 @@ TEST(ArdourEditor, ShowsTheEditorAndSendsItsEdits) {
                           "    </UI>\n  </Extra>\n");
   std::ofstream(sessionFile) << session;
 
-  // ---- Ardour with the session; wait for the editor's window
+  // ---- Ardour with the session; wait for the editor's window and its first picture. Each step
+  // below waits for the state it needs (a window, a picture), never for a fixed time: on a busy
+  // machine Ardour may take many seconds for any of them.
   Child host({ardour, sessionFile.string()}, env, (root / "ardour.log").string());
   ASSERT_TRUE(host.Started());
   Display* display = XOpenDisplay(server.DisplayName().c_str());
   ASSERT_NE(display, nullptr);
+  struct IgnoredErrors {
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    ~IgnoredErrors() { XSetErrorHandler(previous); }
+  } ignoredErrors;
   ::Window editor = 0;
-  for (int i = 0; i < 1200 && editor == 0; ++i) {  // up to a minute
-    std::this_thread::sleep_for(50ms);
-    editor = FindWindow(display, DefaultRootWindow(display), kEditorWindowName);
-  }
+  WaitFor(120s, [&] { return (editor = FindWindow(display, DefaultRootWindow(display), kEditorWindowName)) != 0; });
   ASSERT_NE(editor, 0u) << "Ardour showed no editor window; its log:\n" << ReadFile(root / "ardour.log");
-  std::this_thread::sleep_for(1500ms);  // mapped, exposed and drawn
 
-  Image shot = Grab(display, editor);
+  ::setenv("VESK_RESOURCES", (kBundle + "/Contents/Resources").c_str(), 1);
+  const Image opened = RenderHeadless();
+  // Dragged up by the knob's height, "Cutoff" (default sqrt(1/12)) moves by a quarter of its range.
+  const Image dragged = RenderHeadless([](IPlug& plug) {
+    plug.SetParameterValueFromHost(kCutoff, plug.GetParam(kCutoff)->GetNormalized() + 0.25);
+  });
+  ::unsetenv("VESK_RESOURCES");
+  Image shot;
+  // The picture once it is the editor's in full: mapped, exposed and drawn.
+  auto shows = [&](const Image& want) {
+    shot = Grab(display, editor);
+    return Compare(shot, want, kPixelTolerance).pixelsBeyond == 0;
+  };
+  WaitFor(60s, [&] { return shows(opened); });
   ASSERT_EQ(shot.width, 600);
   ASSERT_EQ(shot.height, 190);
-  ::setenv("VESK_RESOURCES", (kBundle + "/Contents/Resources").c_str(), 1);
-  ExpectSame(shot, RenderHeadless());
-  ::unsetenv("VESK_RESOURCES");
+  ExpectSame(shot, opened);
 
   // The hot zone shows the About panel at the next frames; a click on the panel hides it again.
   Pointer pointer(display, editor);
+  auto aboutPixels = [&] { return CountColour(Grab(display, editor), kAboutBlue, 15, 15, 585, 175); };
   pointer.Click(510, 35);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_GT(CountColour(Grab(display, editor), kAboutBlue, 15, 15, 585, 175), (570 * 160) / 2);
+  EXPECT_TRUE(WaitFor(30s, [&] { return aboutPixels() > (570 * 160) / 2; })) << "the About panel did not open";
   pointer.Click(300, 100);
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(CountColour(Grab(display, editor), kAboutBlue, 15, 15, 585, 175), 0);
+  EXPECT_TRUE(WaitFor(30s, [&] { return aboutPixels() == 0; })) << "the About panel did not close";
 
-  // "Cutoff" dragged up by its height: a quarter of the range. Ardour stores the plain value
-  // with the session: (sqrt(1/12) + 0.25)^2 * 0.48 + 0.02, about 0.1593.
+  // "Cutoff" dragged up by its height. Ardour hears each step of the drag through its component
+  // handler while the editor handles the pointer, and the editor shows the knob turned once the
+  // whole drag has been handled. The pointer events come on the editor's connection and the key
+  // events on Ardour's, which Ardour reads separately: Ctrl+S waits for the turned knob, or it
+  // could save the value from before the drag.
   pointer.MoveTo(205, 95);
   pointer.Button(true);
   for (int step = 1; step <= 7; ++step) pointer.MoveTo(205, 95 - 10 * step);
   pointer.Button(false);
   pointer.MoveTo(300, 10);
+  EXPECT_TRUE(WaitFor(30s, [&] { return shows(dragged); })) << "the editor did not show the drag";
+  ExpectSame(shot, dragged);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym("Control_L")), True, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym("s")), True, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym("s")), False, CurrentTime);
   XTestFakeKeyEvent(display, XKeysymToKeycode(display, XStringToKeysym("Control_L")), False, CurrentTime);
   XSync(display, False);
+  // Ardour stores the plain value with the session: (sqrt(1/12) + 0.25)^2 * 0.48 + 0.02, about
+  // 0.1593 (the default saved before is about 0.06).
   std::smatch cutoff;
   const std::regex cutoffValue("Controllable name=\"Cutoff\"[^>]* value=\"([0-9.eE+-]+)\"");
   double saved = 0.0;
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(100ms);
+  WaitFor(60s, [&] {
     const std::string text = ReadFile(sessionFile);
-    if (std::regex_search(text, cutoff, cutoffValue) && std::stod(cutoff[1].str()) > 0.1) {
-      saved = std::stod(cutoff[1].str());
-      break;
-    }
-  }
+    if (!std::regex_search(text, cutoff, cutoffValue) || std::stod(cutoff[1].str()) <= 0.1) return false;
+    saved = std::stod(cutoff[1].str());
+    return true;
+  });
   EXPECT_NEAR(saved, 0.1593, 0.001) << "the edit did not reach Ardour's saved session";
 
   XCloseDisplay(display);

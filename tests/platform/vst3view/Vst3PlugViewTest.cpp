@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ using namespace std::chrono_literals;
 const std::string kBundle = VESK_TEST_BUNDLE;
 constexpr int kWidth = 600;
 constexpr int kHeight = 190;
+constexpr int32 kIntMin = std::numeric_limits<int32>::min();
+constexpr int32 kIntMax = std::numeric_limits<int32>::max();
 
 uint32 AddRef(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).addRef(unknown); }
 uint32 Release(void* unknown) { return Vtbl<FUnknownVtbl>(unknown).release(unknown); }
@@ -134,6 +137,11 @@ TEST_F(PlugViewBasics, SizesKeepTheProportionsAndTheScaleRange) {
     {{0, 0, 100, 100}, {0, 0, 300, 95}},       // below the range: scale 0.5
     {{0, 0, 9000, 9000}, {0, 0, 2400, 760}},   // above it: scale 4
     {{0, 0, 0, 0}, {0, 0, 300, 95}},           // an empty rectangle
+    // The whole coordinate range: its sides do not fit an int (they overflowed once).
+    {{kIntMin, kIntMin, kIntMax, kIntMax}, {kIntMin, kIntMin, kIntMin + 2400, kIntMin + 760}},
+    // A corner at the far end: the rectangle moves back so that it still ends within the range.
+    {{kIntMax - 10, kIntMax - 10, kIntMax, kIntMax}, {kIntMax - 300, kIntMax - 95, kIntMax, kIntMax}},
+    {{kIntMax, kIntMax, kIntMin, kIntMin}, {kIntMax - 300, kIntMax - 95, kIntMax, kIntMax}},
   };
   for (const Case& c : cases) {
     ViewRect rect = c.in;
@@ -146,8 +154,17 @@ TEST_F(PlugViewBasics, SizesKeepTheProportionsAndTheScaleRange) {
   }
   EXPECT_EQ(View(view).checkSizeConstraint(view, nullptr), kInvalidArgument);
   EXPECT_EQ(View(view).getSize(view, nullptr), kInvalidArgument);
-  ViewRect bad{0, 0, -5, 10};
-  EXPECT_EQ(View(view).onSize(view, &bad), kInvalidArgument);
+  for (ViewRect bad : {ViewRect{0, 0, -5, 10}, ViewRect{kIntMin, kIntMin, kIntMax, kIntMax},
+                       ViewRect{kIntMax, kIntMax, kIntMin, kIntMin}}) {
+    SCOPED_TRACE(::testing::Message() << bad.left << ", " << bad.right);
+    EXPECT_EQ(View(view).onSize(view, &bad), kInvalidArgument);
+  }
+  // Far from the origin, a rectangle of a size the editor can take is fine.
+  ViewRect far{kIntMin, kIntMin, kIntMin + 900, kIntMin + 285};
+  EXPECT_EQ(View(view).onSize(view, &far), kResultOk);
+  ASSERT_EQ(View(view).getSize(view, &size), kResultOk);
+  EXPECT_EQ(size.right - size.left, 900);
+  EXPECT_EQ(size.bottom - size.top, 285);
   Release(view);
 }
 
@@ -552,6 +569,81 @@ TEST_F(PlugViewOnX11, SurvivesTheHostWindowGoingFirst) {
   Vtbl<IEditControllerVtbl>(controller).setParamNormalized(controller, kCutoff, 1.0);  // a frame to draw
   frame.Run(80ms);
   CloseView();
+}
+
+// A host that destroys its window while the editor is open, and only then calls the view: every
+// call that reaches the X server with the editor's window (a resize, a copy of the drawing, the
+// cursor, the events) fails there. Those errors once went to Xlib's default handler, which ends
+// the host. Each case runs under Xlib's default handler (this process would end) and under a
+// handler that records what reaches it (nothing may). An exposure waits before each destruction:
+// handled after it, it would copy the drawing into the destroyed window. The call comes once
+// before the editor can have read the DestroyNotify and once after.
+TEST_F(PlugViewOnX11, CallsAfterTheHostDestroyedItsWindowEndNothing) {
+  using Call = std::function<void(void* view, PlugFrame& frame)>;
+  struct Case { const char* name; bool runLoop; Call call; };
+  const Case cases[] = {
+    {"onSize, the size it has", true, [](void* view, PlugFrame&) {
+       ViewRect rect{0, 0, kWidth, kHeight};
+       View(view).onSize(view, &rect);
+     }},
+    {"onSize, a new size", true, [](void* view, PlugFrame&) {
+       ViewRect rect{0, 0, 900, 285};
+       View(view).onSize(view, &rect);
+     }},
+    {"onWheel", false, [](void* view, PlugFrame&) { View(view).onWheel(view, 1.f); }},
+    {"getSize", false, [](void* view, PlugFrame&) {
+       ViewRect size{};
+       View(view).getSize(view, &size);
+     }},
+    {"onFocus", false, [](void* view, PlugFrame&) { View(view).onFocus(view, 1); }},
+    {"a timer tick", true, [](void*, PlugFrame& frame) {
+       ASSERT_EQ(frame.mTimers.size(), 1u);
+       void* timer = frame.mTimers[0].handler;
+       Vtbl<ITimerHandlerVtbl>(timer).onTimer(timer);
+     }},
+    {"the connection readable", true, [](void*, PlugFrame& frame) {
+       ASSERT_EQ(frame.mEventHandlers.size(), 1u);
+       void* handler = frame.mEventHandlers[0].handler;
+       Vtbl<IEventHandlerVtbl>(handler).onFDIsSet(handler, frame.mEventHandlers[0].fd);
+     }},
+  };
+  void* controller = mInstance->Controller();
+  double cutoff = 0.0;
+  for (HostErrorHandler::Kind kind : {HostErrorHandler::Kind::kXlibDefault, HostErrorHandler::Kind::kRecord}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (kind == HostErrorHandler::Kind::kRecord ? ", recorded" : ""));
+      HostErrorHandler handler(kind);
+      std::string error;
+      ASSERT_TRUE(mWindow.Open(kWidth, kHeight, error)) << error;
+      PlugFrame& frame = MakeFrame(c.runLoop);
+      mView = OpenView(frame);
+      ASSERT_NE(mView, nullptr);
+      frame.Run(30ms);
+      cutoff += 0.05;  // a change the next frame draws
+      Vtbl<IEditControllerVtbl>(controller).setParamNormalized(controller, kCutoff, cutoff);
+      mWindow.ExposeChild();
+      mWindow.DestroyWindowNow();
+      c.call(mView, frame);
+      frame.Run(30ms);
+      c.call(mView, frame);
+      CloseView();
+      EXPECT_EQ(handler.Count(), 0);
+    }
+  }
+  // The module goes on working: a new window gets the editor (at its own size again: one case
+  // scaled it).
+  std::string error;
+  ASSERT_TRUE(mWindow.Open(kWidth, kHeight, error)) << error;
+  PlugFrame& frame = MakeFrame(true);
+  mView = CreateView();
+  ASSERT_NE(mView, nullptr);
+  ViewRect own{0, 0, kWidth, kHeight};
+  EXPECT_EQ(View(mView).onSize(mView, &own), kResultOk);
+  View(mView).setFrame(mView, frame.Interface());
+  ASSERT_EQ(View(mView).attached(mView, mWindow.ParentForView(), "X11EmbedWindowID"), kResultOk);
+  frame.Run(50ms);
+  ExpectSame(mWindow.Screenshot(),
+             RenderHeadless([cutoff](IPlug& plug) { plug.SetParameterValueFromHost(kCutoff, cutoff); }));
 }
 
 // A host that refuses to resize: the editor's window takes the new size by itself (the host's

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <X11/Xlib.h>
@@ -170,6 +171,7 @@ int CountColour(const Image& image, uint32_t rgb, int x0, int y0, int x1, int y1
 HostWindow::~HostWindow() { Close(); }
 
 bool HostWindow::Open(int width, int height, std::string& error) {
+  Close();
   mDisplay = XOpenDisplay(nullptr);
   if (mDisplay == nullptr) {
     error = "cannot connect to the X server";
@@ -247,6 +249,15 @@ void HostWindow::DestroyWindowNow() {
   mWindow = 0;
 }
 
+void HostWindow::ExposeChild() {
+  ::Window root = 0, parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(mDisplay, mWindow, &root, &parent, &children, &count)) return;
+  if (count > 0) XClearArea(mDisplay, children[0], 0, 0, 0, 0, True);
+  if (children != nullptr) XFree(children);
+}
+
 void HostWindow::ChildSize(int& width, int& height) {
   width = height = 0;
   ::Window root = 0, parent = 0;
@@ -298,6 +309,48 @@ void HostWindow::Release(int button) {
   XFlush(mDisplay);
 }
 
+// ---- The host's error handler ---------------------------------------------------------------
+
+namespace {
+
+std::mutex gErrorsMutex;
+std::vector<Display*> gErrorConnections;  // one entry per recorded error
+XErrorHandler gPreviousHandler = nullptr;
+bool gHandlerInstalled = false;
+
+int RecordHostError(Display* display, XErrorEvent*) {
+  std::lock_guard<std::mutex> lock(gErrorsMutex);
+  gErrorConnections.push_back(display);
+  return 0;
+}
+
+}  // namespace
+
+HostErrorHandler::HostErrorHandler(Kind kind) {
+  if (gHandlerInstalled) std::abort();  // one at a time
+  gHandlerInstalled = true;
+  {
+    std::lock_guard<std::mutex> lock(gErrorsMutex);
+    gErrorConnections.clear();
+  }
+  gPreviousHandler = XSetErrorHandler(kind == Kind::kRecord ? RecordHostError : nullptr);
+}
+
+HostErrorHandler::~HostErrorHandler() {
+  XSetErrorHandler(gPreviousHandler);
+  gHandlerInstalled = false;
+}
+
+int HostErrorHandler::Count() const {
+  std::lock_guard<std::mutex> lock(gErrorsMutex);
+  return static_cast<int>(gErrorConnections.size());
+}
+
+int HostErrorHandler::Count(Display* connection) const {
+  std::lock_guard<std::mutex> lock(gErrorsMutex);
+  return static_cast<int>(std::count(gErrorConnections.begin(), gErrorConnections.end(), connection));
+}
+
 // ---- The frame and its run loop ------------------------------------------------------------
 
 namespace {
@@ -345,6 +398,7 @@ tresult PlugFrame::ResizeView(void* view, ViewRect* newSize) {
   if (view == nullptr || newSize == nullptr) return kInvalidArgument;
   mResizeRequests.push_back(*newSize);
   if (mRefuseResize) return kResultFalse;
+  if (mWindow.WindowId() == 0) return kResultFalse;  // the host's window is gone
   mWindow.Resize(newSize->right - newSize->left, newSize->bottom - newSize->top);
   return Vtbl<IPlugViewVtbl>(view).onSize(view, newSize);
 }

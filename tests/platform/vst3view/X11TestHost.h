@@ -86,6 +86,10 @@ public:
 
   // Destroys the window while the connection stays, as a host that forgets removed() would.
   void DestroyWindowNow();
+  // Asks the server to expose the editor's child window, as a host's redraw of its own window
+  // would. The request goes out with the next one this window sends (DestroyWindowNow: the
+  // server then handles both at once, and the Expose reaches the editor with the DestroyNotify).
+  void ExposeChild();
 
   // The window's content with everything inside it (the editor's child window).
   Image Screenshot();
@@ -105,6 +109,23 @@ private:
   unsigned long mWindow = 0;
   int mWidth = 0;
   int mHeight = 0;
+};
+
+// The process-wide X error handler, as a host installs one, for the lifetime of this object (the
+// previous one comes back after). Either Xlib's default, which prints the error and ends the
+// process, or one that records each error that reaches it with the connection it came from.
+// Xlib calls a handler on the thread whose request failed: the record is locked. One at a time.
+class HostErrorHandler {
+public:
+  enum class Kind { kXlibDefault, kRecord };
+  explicit HostErrorHandler(Kind kind);
+  ~HostErrorHandler();
+  HostErrorHandler(const HostErrorHandler&) = delete;
+  HostErrorHandler& operator=(const HostErrorHandler&) = delete;
+
+  // Errors recorded so far: all, or those of one connection.
+  int Count() const;
+  int Count(Display* connection) const;
 };
 
 // IPlugFrame and, when offered, Linux::IRunLoop on one object. resizeView resizes the host

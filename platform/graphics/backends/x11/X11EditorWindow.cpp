@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "IGraphics.h"
 #include "IGraphicsCairo.h"
@@ -20,6 +23,11 @@
 #include <X11/cursorfont.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+// The connection's error hook (XESetWireToError) is declared for extension writers, beside
+// function-like min and max macros that std::min and std::max cannot live with.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace {
 
@@ -27,39 +35,42 @@ constexpr unsigned long kDoubleClickMs = 400;  // GTK's and most desktops' defau
 constexpr int kDoubleClickPixels = 4;
 constexpr int kMaxWindowSide = 16384;          // larger sizes are a caller's mistake
 
-// Xlib reports protocol errors to one process-wide handler, whose default ends the process. Calls
-// that a host's bad input or a window the host already destroyed can fail (creating the child of
-// a given parent, destroying our window) run inside a trap that records the error instead. Main
-// thread only, like every X call of the editor.
-int gTrappedError = 0;
+// Xlib hands each protocol error of a connection to that connection's wire-to-error hook first, and
+// on to the process-wide error handler (whose default ends the process) only when the hook lets
+// it. The editor's connection is its own, so a hook on it that keeps every error catches all the
+// errors of the editor's requests, whenever Xlib reads them, and nothing of the host's: a host
+// may destroy its window, and ours inside it, at any moment before it tells us, and a resize, a
+// copy to the window or a cursor change then fails. No process-wide handler is replaced, so the
+// catching holds whatever handler the host installed and whatever its other threads do.
+//
+// The hook has no argument of its own: a list maps each editor connection to its window's error
+// counter. Connections of editors on other threads come and go at the same time, hence the lock.
+std::mutex gErrorCountersMutex;
+std::vector<std::pair<Display*, unsigned long*>> gErrorCounters;
 
-int RecordError(Display*, XErrorEvent* error) {
-  gTrappedError = error->error_code;
-  return 0;
+Bool KeepError(Display* display, XErrorEvent*, xError*) {
+  std::lock_guard<std::mutex> lock(gErrorCountersMutex);
+  for (const auto& [connection, counter] : gErrorCounters)
+    if (connection == display) ++*counter;
+  return False;  // no error handler hears of it
 }
 
-class XErrorTrap {
-public:
-  explicit XErrorTrap(Display* display) : mDisplay(display) {
-    XSync(mDisplay, False);  // errors of earlier requests are not ours to catch
-    gTrappedError = 0;
-    mPrevious = XSetErrorHandler(RecordError);
+void CatchErrors(Display* display, unsigned long* counter) {
+  {
+    std::lock_guard<std::mutex> lock(gErrorCountersMutex);
+    gErrorCounters.emplace_back(display, counter);
   }
-  ~XErrorTrap() {
-    XSync(mDisplay, False);
-    XSetErrorHandler(mPrevious);
-  }
-  XErrorTrap(const XErrorTrap&) = delete;
-  XErrorTrap& operator=(const XErrorTrap&) = delete;
-  bool Failed() {
-    XSync(mDisplay, False);
-    return gTrappedError != 0;
-  }
+  for (int code = 1; code < 256; ++code) XESetWireToError(display, code, KeepError);
+}
 
-private:
-  Display* mDisplay;
-  int (*mPrevious)(Display*, XErrorEvent*) = nullptr;
-};
+// After the connection closed (its last errors were counted while it closed). By counter, not by
+// connection: another thread's new connection may already have the closed one's address.
+void ForgetErrors(unsigned long* counter) {
+  std::lock_guard<std::mutex> lock(gErrorCountersMutex);
+  gErrorCounters.erase(std::remove_if(gErrorCounters.begin(), gErrorCounters.end(),
+                                      [counter](const auto& entry) { return entry.second == counter; }),
+                       gErrorCounters.end());
+}
 
 unsigned int FontCursorShape(ECursor kind) {
   switch (kind) {
@@ -104,17 +115,18 @@ bool X11EditorWindow::Open(IGEditorDelegate& delegate, void* parentHandle, float
   if (mDisplay != nullptr || parent == 0) return false;
   mDisplay = XOpenDisplay(nullptr);
   if (mDisplay == nullptr) return false;
+  // cairo sets up its data for a connection with the first surface on it, and tries MIT-SHM then
+  // by watching for an error (an X server on another machine refuses it). That error must reach
+  // cairo, so the set-up runs before our hook, on the root window, which cannot fail.
+  cairo_surface_destroy(cairo_xlib_surface_create(mDisplay, DefaultRootWindow(mDisplay),
+                                                  DefaultVisual(mDisplay, DefaultScreen(mDisplay)), 1, 1));
+  mErrorCount = 0;
+  CatchErrors(mDisplay, &mErrorCount);
 
+  // A parent that is no window fails the request (a zero status).
   XWindowAttributes parentAttributes{};
-  bool parentOk = false;
-  {
-    XErrorTrap trap(mDisplay);
-    parentOk = XGetWindowAttributes(mDisplay, parent, &parentAttributes) != 0 && !trap.Failed() &&
-               parentAttributes.c_class == InputOutput;
-  }
-  if (!parentOk) {
-    XCloseDisplay(mDisplay);
-    mDisplay = nullptr;
+  if (XGetWindowAttributes(mDisplay, parent, &parentAttributes) == 0 || parentAttributes.c_class != InputOutput) {
+    Close();
     return false;
   }
 
@@ -135,13 +147,12 @@ bool X11EditorWindow::Open(IGEditorDelegate& delegate, void* parentHandle, float
   attributes.border_pixel = 0;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = kEventMask;
-  {
-    XErrorTrap trap(mDisplay);
-    mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight), 0,
-                            parentAttributes.depth, InputOutput, parentAttributes.visual,
-                            CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
-    if (trap.Failed()) mWindow = 0;
-  }
+  const unsigned long errorsBefore = mErrorCount;
+  mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(mWidth), static_cast<unsigned>(mHeight), 0,
+                          parentAttributes.depth, InputOutput, parentAttributes.visual,
+                          CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
+  XSync(mDisplay, False);  // the parent may have gone since we looked at it
+  if (mErrorCount != errorsBefore) mWindow = 0;
   if (mWindow == 0) {
     Close();
     return false;
@@ -174,6 +185,7 @@ void X11EditorWindow::Close() {
     DestroyWindow();
     XCloseDisplay(mDisplay);  // also releases cairo's data for this connection
     mDisplay = nullptr;
+    ForgetErrors(&mErrorCount);
   }
   mWindow = 0;
   mWindowGone = false;
@@ -184,11 +196,16 @@ void X11EditorWindow::Close() {
   mHaveExpose = false;
 }
 
-// The window's cairo surface, the window and the cursors, inside a trap: a host may destroy its
-// own window (and with it ours and what refers to it) before it tells us.
+// The window's cairo surface, the window and the cursors. A host may have destroyed its own window,
+// and with it ours and what refers to it, before it told us: the errors stay on our connection.
 void X11EditorWindow::DestroyWindow() {
-  XErrorTrap trap(mDisplay);
   if (mWindowSurface != nullptr) {
+    // cairo keeps the shared-memory buffers of copies that the server may still be reading in a
+    // list, which it empties of the finished ones only when it makes its next such buffer, and
+    // forgets (leaks) when the connection closes. Once the server has caught up, one more buffer
+    // (an image like the window's, large enough for shared memory) empties the list.
+    XSync(mDisplay, False);
+    cairo_surface_destroy(cairo_surface_create_similar_image(mWindowSurface, CAIRO_FORMAT_ARGB32, 64, 64));
     cairo_surface_destroy(mWindowSurface);
     mWindowSurface = nullptr;
   }
@@ -206,12 +223,18 @@ int X11EditorWindow::ConnectionFd() const { return mDisplay != nullptr ? Connect
 void X11EditorWindow::ProcessEvents() {
   if (mDisplay == nullptr || mDispatching) return;
   mDispatching = true;
+  // The server destroys our window with the host's and says so after the events it sent before
+  // (exposures, pointer events): those are stale, and none of them may draw into a window that is
+  // no more. XCheckTypedWindowEvent reads what the socket holds without waiting and takes only
+  // the DestroyNotify out of the queue.
+  XEvent event;
+  if (!mWindowGone && XCheckTypedWindowEvent(mDisplay, mWindow, DestroyNotify, &event)) mWindowGone = true;
   // XPending reads what the socket holds without waiting; events that an earlier call read into
-  // Xlib's queue are handled too, though the descriptor no longer shows them.
+  // Xlib's queue are handled too, though the descriptor no longer shows them. Once the window is
+  // gone they are read and dropped, so that the descriptor does not stay readable.
   while (mDisplay != nullptr && mGraphics != nullptr && XPending(mDisplay) > 0) {
-    XEvent event;
     XNextEvent(mDisplay, &event);
-    HandleEvent(event);
+    if (!mWindowGone) HandleEvent(event);
   }
   mDispatching = false;
   if (mGraphics != nullptr) ApplyDrawingSize();
@@ -222,6 +245,7 @@ void X11EditorWindow::OnTimer() {
   ProcessEvents();
   if (mGraphics == nullptr) return;
   ReapBrowserChildren();
+  if (mWindowGone) return;
   if (mGraphics->OnFrame()) Present(0, 0, mDrawingWidth, mDrawingHeight);
 }
 
@@ -344,6 +368,7 @@ bool X11EditorWindow::PlatformOpenURL(const char* url) { return OpenURLInBrowser
 void X11EditorWindow::ApplyDrawingSize() {
   if (!mResizePending || mGraphics == nullptr) return;
   mResizePending = false;
+  if (mWindowGone) return;  // nothing to show it in, nothing to ask the host for
   const int width = std::clamp(mGraphics->PixelWidth(), 1, kMaxWindowSide);
   const int height = std::clamp(mGraphics->PixelHeight(), 1, kMaxWindowSide);
   if (width == mDrawingWidth && height == mDrawingHeight) return;

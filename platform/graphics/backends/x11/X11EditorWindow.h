@@ -29,8 +29,15 @@
 // mOnResizeRequest and answers with SetWindowSize, or the window resizes itself when nobody
 // listens.
 //
-// Thread: one thread only, the host's main thread. Not reentrant: calls made while an event is
-// being dispatched (a host calling back into its view) do no event work.
+// A host may destroy its window, and ours inside it, before it closes the editor. Every X error of
+// the editor's requests stays on its connection (a hook of that connection keeps it; the
+// process-wide error handler, whose default ends the process, never hears of it), whatever handler
+// the host installed. Once the DestroyNotify is read, nothing more is drawn, and the events that
+// came before it are dropped.
+//
+// Thread: one thread only, the host's main thread; editors on other threads each have their own
+// connection. Not reentrant: calls made while an event is being dispatched (a host calling back
+// into its view) do no event work.
 #pragma once
 
 #include <functional>
@@ -64,6 +71,10 @@ public:
   // The window's size in pixels.
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
+  // The server destroyed the window (with the host's); noticed when events are processed.
+  bool WindowGone() const { return mWindowGone; }
+  // X errors on the editor's connection since it opened, each kept there.
+  unsigned long ErrorCount() const { return mErrorCount; }
 
   // Reads every event already received without blocking and dispatches it.
   void ProcessEvents() override;
@@ -96,6 +107,7 @@ private:
   Display* mDisplay = nullptr;
   unsigned long mWindow = 0;
   bool mWindowGone = false;  // the server destroyed it with the host's window
+  unsigned long mErrorCount = 0;  // counted by the connection's error hook, on this thread
   cairo_surface_t* mWindowSurface = nullptr;
   int mWidth = 0;  // window, pixels
   int mHeight = 0;
