@@ -106,6 +106,9 @@ public:
   float mLastScale = 0.f;
 };
 
+// The text of a configuration record's 0xVVVVRRMM version: 0x00030000 gives "3.0.0".
+void FormatVersion(int vendorVersion, WDL_String& text);
+
 class IPluginBase : public IGEditorDelegate {
 public:
   explicit IPluginBase(const Config& config);
@@ -115,7 +118,7 @@ public:
   const char* GetProductName() const { return mConfig.productName; }
   const char* GetMfrName() const { return mConfig.mfrName; }
   int GetPluginVersion() const { return mConfig.vendorVersion; }
-  void GetPluginVersionStr(WDL_String& text) const;  // "3.0.0"
+  void GetPluginVersionStr(WDL_String& text) const { FormatVersion(mConfig.vendorVersion, text); }
   int GetUniqueID() const { return mConfig.uniqueID; }
   int GetMfrID() const { return mConfig.mfrID; }
   bool IsInstrument() const { return mConfig.plugType == 1; }

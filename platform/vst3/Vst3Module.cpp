@@ -43,7 +43,7 @@ PClassInfo2 MakeComponentClass(const ModuleIdentity& id) {
 
 // The class record is built once per process and reused by every factory that follows.
 void RegisterClasses(CPluginFactory& factory) {
-  static const PClassInfo2 componentClass = MakeComponentClass(GetModuleIdentity());
+  static const PClassInfo2 componentClass = MakeComponentClass(kModuleIdentity);
   factory.registerClass(&componentClass, CreateInstance, nullptr);
 }
 
@@ -88,7 +88,7 @@ int ModuleEntryCount() {
 
 extern "C" void* GetPluginFactory() {
   using namespace vst3;
-  const ModuleIdentity& id = GetModuleIdentity();
+  const ModuleIdentity& id = kModuleIdentity;
   const PFactoryInfo info = MakePFactoryInfo(id.factoryVendor, id.factoryURL, id.factoryEmail, id.factoryFlags);
   CPluginFactory* factory = AcquirePluginFactory(info, RegisterClasses);
   return factory != nullptr ? factory->Interface() : nullptr;
