@@ -32,7 +32,7 @@ namespace {
 using namespace vst3;
 using host::ComponentHandler;
 using host::Vst3Instance;
-using host::Vst3Module;
+using host::PluginModule;
 
 std::string gBundle;
 std::string gReferences;
@@ -374,7 +374,7 @@ class WinEditor : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    mModule = Vst3Module::Load(gBundle, error);
+    mModule = PluginModule::Load(gBundle, error);
     ASSERT_NE(mModule, nullptr) << error;
     mInstance = Vst3Instance::Create(*mModule, mModule->FindAudioModuleClass(), error);
     ASSERT_NE(mInstance, nullptr) << error;
@@ -426,7 +426,7 @@ protected:
   }
   std::vector<ComponentHandler::Call>& Calls() { return mInstance->Handler().mCalls; }
 
-  std::unique_ptr<Vst3Module> mModule;
+  std::unique_ptr<PluginModule> mModule;
   std::unique_ptr<Vst3Instance> mInstance;
   std::unique_ptr<HostWindow> mHost;
   std::unique_ptr<PlugFrame> mFrame;

@@ -34,7 +34,7 @@ using namespace vst3;
 std::string gBundle;
 std::string gRenderOut;
 
-std::string DllPath() { return vst3::host::Vst3Module::BinaryPath(gBundle); }
+std::string DllPath() { return vst3::host::PluginModule::BinaryPath(gBundle); }
 
 // The DLL loaded with LoadLibrary for the length of one test.
 class Library {
@@ -188,7 +188,7 @@ TEST(WinModule, SpeaksComResultCodesAndGuidIdentifiers) {
 // The editor itself is checked with a display (vesk_win_editor_tests); here only that there is one.
 TEST(WinModule, HasAnEditorViewForAnHWND) {
   std::string error;
-  auto module = vst3::host::Vst3Module::Load(gBundle, error);
+  auto module = vst3::host::PluginModule::Load(gBundle, error);
   ASSERT_NE(module, nullptr) << error;
   auto instance = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);
   ASSERT_NE(instance, nullptr) << error;
@@ -202,7 +202,7 @@ TEST(WinModule, HasAnEditorViewForAnHWND) {
 
 TEST(WinModule, CarriesItsStateFromOneInstanceToAnother) {
   std::string error;
-  auto module = vst3::host::Vst3Module::Load(gBundle, error);
+  auto module = vst3::host::PluginModule::Load(gBundle, error);
   ASSERT_NE(module, nullptr) << error;
   auto first = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);
   auto second = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);

@@ -318,18 +318,9 @@ int Run(int argc, char** argv) {
   const AudioFormat format = options.analysis.empty() ? ChooseAudioFormat(options) : AudioFormat{};
 
   std::string error;
-  const std::vector<std::string> engines = EngineNames();
-  if (std::find(engines.begin(), engines.end(), options.engine) == engines.end()) {
-    std::string known;
-    for (const std::string& name : engines) known += (known.empty() ? "" : ", ") + name;
-    throw Failure{kExitUsage, "unknown engine '" + options.engine + "' (engines: " + known + ")"};
-  }
-  EngineOptions engineOptions;
-  char self[4096];
-  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
-  engineOptions.programPath = selfLength > 0 ? std::string(self, static_cast<size_t>(selfLength)) : argv[0];
-  std::unique_ptr<RenderEngine> engine = MakeRenderEngine(options.engine, engineOptions, error);
-  if (engine == nullptr) throw Failure{kExitFailure, error};
+  MadeEngine made = MakeRenderEngine(options.engine);
+  if (made.engine == nullptr) throw Failure{made.unknownName ? kExitUsage : kExitFailure, made.error};
+  const std::unique_ptr<RenderEngine> engine = std::move(made.engine);
   const std::vector<ParamInfo>& params = engine->Params();
 
   if (options.listParams) {

@@ -32,6 +32,7 @@
 #include "IGraphicsResources.h"
 #include "IPlugBase.h"
 #include "OutputFile.h"
+#include "ProgramPath.h"
 
 #ifndef VESK_BUILD_ASSETS_DIR
 #define VESK_BUILD_ASSETS_DIR ""
@@ -65,10 +66,8 @@ bool ParseNumber(const char* text, double& value) {
 std::string DefaultResources() {
   if (std::string(VESK_BUILD_ASSETS_DIR).empty() || access(VESK_BUILD_ASSETS_DIR, R_OK) == 0)
     return VESK_BUILD_ASSETS_DIR;
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return VESK_BUILD_ASSETS_DIR;
-  std::string dir(self, static_cast<size_t>(length));
+  std::string dir = vesk::tools::ProgramPath();
+  if (dir.empty()) return VESK_BUILD_ASSETS_DIR;
   dir.resize(dir.find_last_of('/'));
   return dir + "/../lib/vst3/VeskNimbo.vst3/Contents/Resources";
 }
