@@ -68,6 +68,10 @@ Vst3PlugView::~Vst3PlugView() {
 // ---- FUnknown -------------------------------------------------------------------------------
 
 tresult Vst3PlugView::QueryInterface(const void* iid, void** obj) {
+  if (iid == nullptr) {
+    *obj = nullptr;
+    return kInvalidArgument;
+  }
   void* found = nullptr;
   if (SameIID(iid, kFUnknownIID) || SameIID(iid, kIPlugViewIID))
     found = &mView;
