@@ -206,7 +206,6 @@ int IPlugProcessor::ParseChannelIOStr(const char* IOStr, WDL_PtrList<IOConfig>& 
 
 IPlugProcessor::IPlugProcessor(const Config& config)
   : mChannelIOStr(config.channelIOStr ? config.channelIOStr : ""),
-    mLatency(config.latency),
     mDoesMidiIn(config.plugDoesMidiIn),
     mDoesMidiOut(config.plugDoesMidiOut) {
   WDL_PtrList<IOConfig> configs;

@@ -115,12 +115,7 @@ public:
 
   const Config& GetConfig() const { return mConfig; }
   const char* GetPluginName() const { return mConfig.pluginName; }
-  const char* GetProductName() const { return mConfig.productName; }
-  const char* GetMfrName() const { return mConfig.mfrName; }
-  int GetPluginVersion() const { return mConfig.vendorVersion; }
   void GetPluginVersionStr(WDL_String& text) const { FormatVersion(mConfig.vendorVersion, text); }
-  int GetUniqueID() const { return mConfig.uniqueID; }
-  int GetMfrID() const { return mConfig.mfrID; }
   bool IsInstrument() const { return mConfig.plugType == 1; }
   bool HasUI() const { return mConfig.plugHasUI; }
 
@@ -249,7 +244,6 @@ public:
 
   const char* GetChannelIOStr() const { return mChannelIOStr; }
   int MaxNChannels(ERoute direction) const { return direction == kInput ? mMaxNInChans : mMaxNOutChans; }
-  int GetLatency() const { return mLatency; }
   bool DoesMIDIIn() const { return mDoesMidiIn; }
   bool DoesMIDIOut() const { return mDoesMidiOut; }
 
@@ -267,7 +261,6 @@ private:
   const char* mChannelIOStr;
   int mMaxNInChans = 0;
   int mMaxNOutChans = 0;
-  int mLatency = 0;
   bool mDoesMidiIn = false;
   bool mDoesMidiOut = false;
 };

@@ -47,20 +47,15 @@ struct IColor {
 
   constexpr IColor(int a = 255, int r = 0, int g = 0, int b = 0) : A(a), R(r), G(g), B(b) {}
   constexpr bool operator==(const IColor& o) const { return A == o.A && R == o.R && G == o.G && B == o.B; }
-  constexpr bool operator!=(const IColor& o) const { return !(*this == o); }
 };
 
-constexpr IColor COLOR_TRANSPARENT(0, 0, 0, 0);
 constexpr IColor COLOR_TRANSLUCENT(10, 0, 0, 0);
 constexpr IColor COLOR_BLACK(255, 0, 0, 0);
 constexpr IColor COLOR_WHITE(255, 255, 255, 255);
 constexpr IColor COLOR_RED(255, 255, 0, 0);
 constexpr IColor COLOR_GREEN(255, 0, 255, 0);
 constexpr IColor COLOR_BLUE(255, 0, 0, 255);
-constexpr IColor COLOR_GRAY(255, 127, 127, 127);
-constexpr IColor COLOR_LIGHT_GRAY(255, 240, 240, 240);
 constexpr IColor COLOR_MID_GRAY(255, 200, 200, 200);
-constexpr IColor COLOR_DARK_GRAY(255, 70, 70, 70);
 constexpr IColor DEFAULT_BGCOLOR(0, 0, 0, 0);  // fully transparent
 constexpr IColor DEFAULT_TEXT_FGCOLOR = COLOR_BLACK;
 constexpr IColor DEFAULT_TEXTENTRY_BGCOLOR = COLOR_WHITE;
@@ -218,7 +213,6 @@ struct IRECT {
   }
 
   bool operator==(const IRECT& o) const { return L == o.L && T == o.T && R == o.R && B == o.B; }
-  bool operator!=(const IRECT& o) const { return !(*this == o); }
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -79,11 +79,6 @@ bool ExitModule() {
   return true;
 }
 
-int ModuleEntryCount() {
-  std::lock_guard<std::mutex> guard(gEntryLock);
-  return gEntryCount;
-}
-
 }  // namespace vst3
 
 extern "C" void* GetPluginFactory() {

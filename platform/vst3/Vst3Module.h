@@ -18,7 +18,6 @@ bool DeinitModule();
 // returns false and does nothing. Thread-safe.
 bool EnterModule(void* moduleHandle);
 bool ExitModule();
-int ModuleEntryCount();
 
 // The handle the platform gave the module on entry (Linux: the dlopen handle; Windows: the
 // instance handle recorded when the DLL was attached, which InitModule hands to the framework as

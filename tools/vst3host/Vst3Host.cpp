@@ -254,7 +254,6 @@ tresult Vst3Instance::Setup(double sampleRate, int32 maxBlock, int32 symbolicSam
   ProcessSetup setup{kRealtime, symbolicSampleSize, maxBlock, sampleRate};
   tresult result = p.setupProcessing(mProcessor, &setup);
   if (result != kResultOk) return result;
-  mSampleSize = symbolicSampleSize;
   for (int ch = 0; ch < 2; ++ch) {
     mOut32[ch].assign(static_cast<size_t>(maxBlock), 0.f);
     mOut64[ch].assign(static_cast<size_t>(maxBlock), 0.0);

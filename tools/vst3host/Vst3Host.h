@@ -78,7 +78,6 @@ public:
   ProcessData& Data() { return mData; }  // for tests that hand in odd blocks
   const float* Output32(int channel) const { return mOut32[static_cast<size_t>(channel)].data(); }
   const double* Output64(int channel) const { return mOut64[static_cast<size_t>(channel)].data(); }
-  int32 SampleSize() const { return mSampleSize; }
 
   // State through memory streams.
   tresult GetState(std::vector<uint8_t>& bytes);
@@ -98,7 +97,6 @@ public:
   void* Component() const { return mComponent; }
   void* Processor() const { return mProcessor; }
   void* Controller() const { return mController; }
-  HostApplication& Host() { return mHost; }
   ComponentHandler& Handler() { return mHandler; }
 
 private:
@@ -113,7 +111,6 @@ private:
   bool mSeparateController = false;
   bool mInitialized = false;
   bool mRunning = false;
-  int32 mSampleSize = kSample32;
   std::vector<Parameter> mParameters;
   std::vector<float> mOut32[2];
   std::vector<double> mOut64[2];

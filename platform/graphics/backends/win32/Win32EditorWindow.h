@@ -58,7 +58,6 @@ public:
   bool IsOpen() const override { return mGraphics != nullptr; }
 
   IGraphics* GetGraphics() const override { return mGraphics; }
-  HWND Window() const { return mWindow; }
   int Width() const override { return mWidth; }
   int Height() const override { return mHeight; }
 
