@@ -11,7 +11,6 @@
 #include <mutex>
 #include <string>
 
-#include "IGraphicsEditor.h"
 #include "IGraphicsGdiPlus.h"
 #include "IPlugBase.h"
 
@@ -19,7 +18,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"VeskEditorWindow";
 constexpr UINT_PTR kFrameTimer = 1;
-constexpr int kMaxWindowSide = 16384;  // larger sizes are a caller's mistake
 constexpr int kDefaultFPS = 60;
 
 // The module that holds this code: the window class belongs to it.
@@ -113,14 +111,10 @@ bool Win32EditorWindow::Open(IGEditorDelegate& delegate, void* parentHandle, flo
   if (mGraphics != nullptr || parent == nullptr || !IsWindow(parent)) return false;
   if (!RegisterWindowClass(&Win32EditorWindow::WindowProc)) return false;
 
-  mDelegate = &delegate;
-  mGraphics = OpenEditorGraphics(delegate, screenScale);
-  if (mGraphics == nullptr) {
+  if (!OpenGraphics(delegate, screenScale)) {
     Close();
     return false;
   }
-  mDrawingWidth = mWidth = std::clamp(mGraphics->PixelWidth(), 1, kMaxWindowSide);
-  mDrawingHeight = mHeight = std::clamp(mGraphics->PixelHeight(), 1, kMaxWindowSide);
   mCursor = mGraphics->GetMouseCursor();
   mGraphics->DrawAll();
 
@@ -148,15 +142,8 @@ void Win32EditorWindow::Close() {
     if (GetCapture() == window) ReleaseCapture();
     DestroyWindow(window);
   }
-  if (mGraphics != nullptr) {
-    IGraphics* graphics = mGraphics;
-    mGraphics = nullptr;
-    graphics->SetPlatform(nullptr);
-    CloseEditorGraphics(*mDelegate, graphics);
-  }
-  mDelegate = nullptr;
-  mWidth = mHeight = mDrawingWidth = mDrawingHeight = 0;
-  mDispatching = mResizePending = mTrackingLeave = false;
+  CloseGraphics();
+  mDispatching = mTrackingLeave = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,11 +344,6 @@ void Win32EditorWindow::PlatformSetCursor(ECursor cursor) {
   ShowCursor();
 }
 
-void Win32EditorWindow::PlatformResize() {
-  mResizePending = true;
-  if (!mDispatching) ApplyDrawingSize();
-}
-
 bool Win32EditorWindow::PlatformOpenURL(const char* url) {
   if (url == nullptr) return false;
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, url, -1, nullptr, 0);
@@ -373,23 +355,6 @@ bool Win32EditorWindow::PlatformOpenURL(const char* url) {
   if (!IsWebAddress(wide)) return false;
   const HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
-}
-
-void Win32EditorWindow::ApplyDrawingSize() {
-  if (!mResizePending || mGraphics == nullptr) return;
-  mResizePending = false;
-  const int width = std::clamp(mGraphics->PixelWidth(), 1, kMaxWindowSide);
-  const int height = std::clamp(mGraphics->PixelHeight(), 1, kMaxWindowSide);
-  if (width == mDrawingWidth && height == mDrawingHeight) return;
-  mDrawingWidth = width;
-  mDrawingHeight = height;
-  mGraphics->Draw();  // the surface was rebuilt: draw it before it is shown at the new size
-  // The owner's host may call back into the view while it answers: no pointer work in between.
-  const bool dispatching = mDispatching;
-  mDispatching = true;
-  if (mOnResizeRequest) mOnResizeRequest(width, height);
-  else SetWindowSize(width, height);
-  mDispatching = dispatching;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -405,30 +370,4 @@ void Win32EditorWindow::SetWindowSize(int width, int height) {
     mHeight = height;
   }
   InvalidateRect(mWindow, nullptr, FALSE);
-}
-
-void Win32EditorWindow::ScaleToFit(int width, int height) {
-  if (mGraphics == nullptr) return;
-  width = std::clamp(width, 1, kMaxWindowSide);
-  height = std::clamp(height, 1, kMaxWindowSide);
-  if (width != mGraphics->PixelWidth() || height != mGraphics->PixelHeight()) {
-    const float screen = mGraphics->GetScreenScale();
-    const float scale = std::min(static_cast<float>(width) / (static_cast<float>(mGraphics->Width()) * screen),
-                                 static_cast<float>(height) / (static_cast<float>(mGraphics->Height()) * screen));
-    // The host chose this size: no request goes back to it.
-    const bool dispatching = mDispatching;
-    mDispatching = true;
-    mGraphics->SetScale(scale);  // clamped to the scale range
-    mDispatching = dispatching;
-    mResizePending = false;
-    mGraphics->Draw();
-  }
-  mDrawingWidth = mGraphics->PixelWidth();
-  mDrawingHeight = mGraphics->PixelHeight();
-  SetWindowSize(width, height);
-}
-
-void Win32EditorWindow::SetScreenScale(float scale) {
-  if (mGraphics == nullptr || !std::isfinite(scale) || scale <= 0.f) return;
-  mGraphics->SetScreenScale(scale);  // PlatformResize follows
 }

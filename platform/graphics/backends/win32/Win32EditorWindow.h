@@ -41,10 +41,9 @@
 #undef LoadBitmap
 #undef DrawText
 
-#include "IEditorWindow.h"
-#include "IGraphics.h"
+#include "EditorWindowBase.h"
 
-class Win32EditorWindow : public IEditorWindow, private IGraphicsPlatform {
+class Win32EditorWindow : public EditorWindowBase {
 public:
   Win32EditorWindow() = default;
   ~Win32EditorWindow() override;  // closes
@@ -55,15 +54,8 @@ public:
   // at (0, 0), drawn once, the frame timer started.
   bool Open(IGEditorDelegate& delegate, void* parent, float screenScale) override;
   void Close() override;
-  bool IsOpen() const override { return mGraphics != nullptr; }
-
-  IGraphics* GetGraphics() const override { return mGraphics; }
-  int Width() const override { return mWidth; }
-  int Height() const override { return mHeight; }
 
   void SetWindowSize(int width, int height) override;
-  void ScaleToFit(int width, int height) override;
-  void SetScreenScale(float scale) override;
 
   // The window keeps its own timer (WM_TIMER): the host's run loop has nothing to do for it.
   bool NeedsHostTimer() const override { return false; }
@@ -79,25 +71,12 @@ private:
 
   // IGraphicsPlatform
   void PlatformSetCursor(ECursor cursor) override;
-  void PlatformResize() override;
   bool PlatformOpenURL(const char* url) override;
 
-  // The drawing's new size, once the message (or call) that changed it is done: drawn, then asked
-  // of the owner or taken by the window itself.
-  void ApplyDrawingSize();
   void ShowCursor();
   bool PointerIsOver() const;
 
-  IGEditorDelegate* mDelegate = nullptr;
-  IGraphics* mGraphics = nullptr;  // owned; closed with CloseEditorGraphics
-  HWND mWindow = nullptr;          // null before Open, after Close, and once the host destroyed it
-  int mWidth = 0;                  // window, pixels
-  int mHeight = 0;
-  int mDrawingWidth = 0;  // the drawing's size when last seen, pixels
-  int mDrawingHeight = 0;
-
-  bool mDispatching = false;
-  bool mResizePending = false;  // the drawing changed size during a message
+  HWND mWindow = nullptr;       // null before Open, after Close, and once the host destroyed it
   bool mTrackingLeave = false;  // TrackMouseEvent asked for WM_MOUSELEAVE
   int mButtons = 0;             // MK_LBUTTON | MK_RBUTTON of the drag in progress (we hold the capture)
   int mLastX = 0;               // last pointer position, pixels

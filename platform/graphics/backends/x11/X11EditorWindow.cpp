@@ -3,7 +3,6 @@
 #include "X11EditorWindow.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -12,7 +11,6 @@
 
 #include "IGraphics.h"
 #include "IGraphicsCairo.h"
-#include "IGraphicsEditor.h"
 #include "IPlugBase.h"
 #include "X11OpenURL.h"
 
@@ -33,7 +31,6 @@ namespace {
 
 constexpr unsigned long kDoubleClickMs = 400;  // GTK's and most desktops' default
 constexpr int kDoubleClickPixels = 4;
-constexpr int kMaxWindowSide = 16384;          // larger sizes are a caller's mistake
 
 // Xlib hands each protocol error of a connection to that connection's wire-to-error hook first, and
 // on to the process-wide error handler (whose default ends the process) only when the hook lets
@@ -130,15 +127,11 @@ bool X11EditorWindow::Open(IGEditorDelegate& delegate, void* parentHandle, float
     return false;
   }
 
-  mDelegate = &delegate;
-  mGraphics = OpenEditorGraphics(delegate, screenScale);
-  if (mGraphics == nullptr) {
+  if (!OpenGraphics(delegate, screenScale)) {
     Close();
     return false;
   }
   mGraphics->SetPlatform(this);
-  mDrawingWidth = mWidth = std::clamp(mGraphics->PixelWidth(), 1, kMaxWindowSide);
-  mDrawingHeight = mHeight = std::clamp(mGraphics->PixelHeight(), 1, kMaxWindowSide);
 
   // No background: the window is never cleared by the server, every exposed pixel is copied from
   // the drawing, so resizing and exposing do not flicker.
@@ -174,13 +167,7 @@ bool X11EditorWindow::Open(IGEditorDelegate& delegate, void* parentHandle, float
 }
 
 void X11EditorWindow::Close() {
-  if (mGraphics != nullptr) {
-    IGraphics* graphics = mGraphics;
-    mGraphics = nullptr;
-    graphics->SetPlatform(nullptr);
-    CloseEditorGraphics(*mDelegate, graphics);
-  }
-  mDelegate = nullptr;
+  CloseGraphics();
   if (mDisplay != nullptr) {
     DestroyWindow();
     XCloseDisplay(mDisplay);  // also releases cairo's data for this connection
@@ -189,9 +176,7 @@ void X11EditorWindow::Close() {
   }
   mWindow = 0;
   mWindowGone = false;
-  mWidth = mHeight = mDrawingWidth = mDrawingHeight = 0;
   mShownCursor = -1;
-  mResizePending = false;
   mHavePress = false;
   mHaveExpose = false;
 }
@@ -358,30 +343,7 @@ void X11EditorWindow::HandleEvent(XEvent& event) {
 
 void X11EditorWindow::PlatformSetCursor(ECursor cursor) { ShowCursor(cursor); }
 
-void X11EditorWindow::PlatformResize() {
-  mResizePending = true;
-  if (!mDispatching) ApplyDrawingSize();
-}
-
 bool X11EditorWindow::PlatformOpenURL(const char* url) { return OpenURLInBrowser(url); }
-
-void X11EditorWindow::ApplyDrawingSize() {
-  if (!mResizePending || mGraphics == nullptr) return;
-  mResizePending = false;
-  if (mWindowGone) return;  // nothing to show it in, nothing to ask the host for
-  const int width = std::clamp(mGraphics->PixelWidth(), 1, kMaxWindowSide);
-  const int height = std::clamp(mGraphics->PixelHeight(), 1, kMaxWindowSide);
-  if (width == mDrawingWidth && height == mDrawingHeight) return;
-  mDrawingWidth = width;
-  mDrawingHeight = height;
-  mGraphics->Draw();  // the surface was rebuilt: draw it before it is shown at the new size
-  // The owner's host may call back into the view while it answers: no event work in between.
-  const bool dispatching = mDispatching;
-  mDispatching = true;
-  if (mOnResizeRequest) mOnResizeRequest(width, height);
-  else SetWindowSize(width, height);
-  mDispatching = dispatching;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Size and drawing
@@ -397,32 +359,6 @@ void X11EditorWindow::SetWindowSize(int width, int height) {
     if (mWindowSurface != nullptr) cairo_xlib_surface_set_size(mWindowSurface, width, height);
   }
   PresentAll();
-}
-
-void X11EditorWindow::ScaleToFit(int width, int height) {
-  if (mGraphics == nullptr) return;
-  width = std::clamp(width, 1, kMaxWindowSide);
-  height = std::clamp(height, 1, kMaxWindowSide);
-  if (width != mGraphics->PixelWidth() || height != mGraphics->PixelHeight()) {
-    const float screen = mGraphics->GetScreenScale();
-    const float scale = std::min(static_cast<float>(width) / (static_cast<float>(mGraphics->Width()) * screen),
-                                 static_cast<float>(height) / (static_cast<float>(mGraphics->Height()) * screen));
-    // The host chose this size: no request goes back to it.
-    const bool dispatching = mDispatching;
-    mDispatching = true;
-    mGraphics->SetScale(scale);  // clamped to the scale range
-    mDispatching = dispatching;
-    mResizePending = false;
-    mGraphics->Draw();
-  }
-  mDrawingWidth = mGraphics->PixelWidth();
-  mDrawingHeight = mGraphics->PixelHeight();
-  SetWindowSize(width, height);
-}
-
-void X11EditorWindow::SetScreenScale(float scale) {
-  if (mGraphics == nullptr || !std::isfinite(scale) || scale <= 0.f) return;
-  mGraphics->SetScreenScale(scale);  // PlatformResize follows
 }
 
 // Copies a part of the drawing to the window. Pixels of the window beyond the drawing are black.

@@ -40,16 +40,14 @@
 // into its view) do no event work.
 #pragma once
 
-#include <functional>
 #include <map>
 
-#include "IEditorWindow.h"
-#include "IGraphics.h"
+#include "EditorWindowBase.h"
 
 typedef struct _XDisplay Display;
 typedef struct _cairo_surface cairo_surface_t;
 
-class X11EditorWindow : public IEditorWindow, private IGraphicsPlatform {
+class X11EditorWindow : public EditorWindowBase {
 public:
   X11EditorWindow() = default;
   ~X11EditorWindow() override;  // closes
@@ -62,17 +60,12 @@ public:
   // Stores the editor's size and scale in the delegate and destroys the graphics context, then
   // the window, the cursors and the connection. Does nothing when closed.
   void Close() override;
-  bool IsOpen() const override { return mGraphics != nullptr; }
 
-  IGraphics* GetGraphics() const override { return mGraphics; }
   // The connection's file descriptor, -1 when closed.
   int ConnectionFd() const;
   int EventFd() const override { return ConnectionFd(); }
-  // The window's size in pixels.
-  int Width() const override { return mWidth; }
-  int Height() const override { return mHeight; }
   // The server destroyed the window (with the host's); noticed when events are processed.
-  bool WindowGone() const { return mWindowGone; }
+  bool WindowGone() const override { return mWindowGone; }
   // X errors on the editor's connection since it opened, each kept there.
   unsigned long ErrorCount() const { return mErrorCount; }
 
@@ -84,38 +77,24 @@ public:
 
   // Resizes the window (pixels); the drawing keeps its scale and is copied again.
   void SetWindowSize(int width, int height) override;
-  void ScaleToFit(int width, int height) override;
-  void SetScreenScale(float scale) override;
 
 private:
   // IGraphicsPlatform
   void PlatformSetCursor(ECursor cursor) override;
-  void PlatformResize() override;
   bool PlatformOpenURL(const char* url) override;
 
   void HandleEvent(union _XEvent& event);
-  // The drawing's new size, once the event (or call) that changed it is done: drawn, then asked
-  // of the owner or taken by the window itself.
-  void ApplyDrawingSize();
   void Present(int x, int y, int width, int height);
   void PresentAll() { Present(0, 0, mWidth, mHeight); }
   void ShowCursor(ECursor kind);
   void DestroyWindow();
 
-  IGEditorDelegate* mDelegate = nullptr;
-  IGraphics* mGraphics = nullptr;  // owned; closed with CloseEditorGraphics
   Display* mDisplay = nullptr;
   unsigned long mWindow = 0;
   bool mWindowGone = false;  // the server destroyed it with the host's window
   unsigned long mErrorCount = 0;  // counted by the connection's error hook, on this thread
   cairo_surface_t* mWindowSurface = nullptr;
-  int mWidth = 0;  // window, pixels
-  int mHeight = 0;
-  int mDrawingWidth = 0;  // the drawing's size when last seen, pixels
-  int mDrawingHeight = 0;
 
-  bool mDispatching = false;
-  bool mResizePending = false;  // the drawing changed size during a dispatch
   // Last pointer position (pixels) and the last press of button 1, for drags and double clicks.
   int mLastX = 0;
   int mLastY = 0;
