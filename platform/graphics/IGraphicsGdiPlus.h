@@ -6,16 +6,7 @@
 
 #include <cstdint>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// <windows.h> makes macros of LoadBitmap and DrawText; the drawing layer's methods keep the names.
-#undef LoadBitmap
-#undef DrawText
+#include "IGraphicsWinApi.h"
 
 namespace Gdiplus {
 class Bitmap;

@@ -30,16 +30,7 @@
 // destroys its window first destroys ours with it; Close then only closes the graphics context.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// <windows.h> makes macros of LoadBitmap and DrawText; the drawing layer's methods keep the names.
-#undef LoadBitmap
-#undef DrawText
+#include "IGraphicsWinApi.h"
 
 #include "EditorWindowBase.h"
 
