@@ -230,11 +230,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName) {
   if (!file) return false;
   auto font = std::make_shared<IFontData>();
   font->data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (font->data.size() < 12 || font->data.size() > (64u << 20)) return false;
-  const int offset = stbtt_GetFontOffsetForIndex(font->data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&font->info, font->data.data(), offset)) return false;
-  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, nullptr);
-  if (font->ascent - font->descent <= 0) return false;
+  if (!ReadFontFace(font->data, font->info, font->ascent, font->descent)) return false;
   mFonts[fontID] = std::move(font);
   return true;
 }

@@ -448,11 +448,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName) {
   if (fontID == nullptr || fontID[0] == '\0') return false;
   auto font = std::make_shared<IFontData>();
   if (!ReadAsset(GetResourcePaths(), fileName, font->data)) return false;
-  if (font->data.size() < 12) return false;
-  const int offset = stbtt_GetFontOffsetForIndex(font->data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&font->info, font->data.data(), offset)) return false;
-  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, nullptr);
-  if (font->ascent - font->descent <= 0) return false;
+  if (!ReadFontFace(font->data, font->info, font->ascent, font->descent)) return false;
   mFonts[fontID] = std::move(font);
   return true;
 }

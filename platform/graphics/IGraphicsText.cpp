@@ -1,8 +1,16 @@
-// IGraphicsText.cpp — text layout shared by the drawing backends.
+// IGraphicsText.cpp — font reading and text layout shared by the drawing backends.
 #include "IGraphicsText.h"
 
 #include <algorithm>
 #include <cmath>
+
+bool ReadFontFace(const std::vector<unsigned char>& bytes, stbtt_fontinfo& info, int& ascent, int& descent) {
+  if (bytes.size() < 12 || bytes.size() > (64u << 20)) return false;
+  const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) return false;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, nullptr);
+  return ascent - descent > 0;
+}
 
 std::vector<uint32_t> DecodeUTF8(const char* str) {
   std::vector<uint32_t> codepoints;

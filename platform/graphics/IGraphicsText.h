@@ -1,5 +1,5 @@
-// IGraphicsText.h — one line of text laid out with stb_truetype, for every drawing backend: the
-// same glyphs at the same places, so text looks alike whichever backend rasterises it.
+// IGraphicsText.h — fonts read and one line of text laid out with stb_truetype, for every drawing
+// backend: the same glyphs at the same places, so text looks alike whichever backend rasterises it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,11 @@
 #include <stb_truetype.h>
 
 #include "IGraphicsStructs.h"
+
+// A TrueType font's first face read from the font file's bytes, which must stay where they are
+// while info is used: stb_truetype's view of it and its ascent and descent (font units). False
+// for bytes that are no usable font: fewer than 12 or more than 64 MiB, no face, or no height.
+bool ReadFontFace(const std::vector<unsigned char>& bytes, stbtt_fontinfo& info, int& ascent, int& descent);
 
 // UTF-8 to code points; a malformed sequence gives U+FFFD for its first byte and decoding goes on.
 std::vector<uint32_t> DecodeUTF8(const char* str);
