@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestImage.h"
 #include "Vst3Host.h"
 
 namespace {
@@ -53,34 +54,6 @@ constexpr int kClientTop = 500;
 
 // ---- Pictures ------------------------------------------------------------------------------
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> rgb;  // 0xRRGGBB
-  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-};
-
-bool ReadPPM(const std::string& path, Image& image) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  if (!(in >> magic >> image.width >> image.height >> maxValue) || magic != "P6" || maxValue != 255) return false;
-  in.get();
-  image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-  for (uint32_t& p : image.rgb) {
-    unsigned char c[3];
-    if (!in.read(reinterpret_cast<char*>(c), 3)) return false;
-    p = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
-  }
-  return true;
-}
-
-void WritePPM(const std::string& path, const Image& image) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << image.width << " " << image.height << "\n255\n";
-  for (uint32_t p : image.rgb) out << static_cast<char>(p >> 16) << static_cast<char>(p >> 8) << static_cast<char>(p);
-}
-
 void KeepCapture(const Image& image, const std::string& name) {
   if (!gCaptures.empty()) WritePPM(gCaptures + "/" + name + ".ppm", image);
 }
@@ -89,13 +62,6 @@ Image Reference(const std::string& name) {
   Image image;
   EXPECT_TRUE(ReadPPM(gReferences + "/" + name + ".ppm", image)) << "no reference picture " << name;
   return image;
-}
-
-int ChannelDifference(uint32_t a, uint32_t b) {
-  int largest = 0;
-  for (int shift = 0; shift < 24; shift += 8)
-    largest = std::max(largest, std::abs(static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u)));
-  return largest;
 }
 
 // The window's picture agrees with the Linux one: same size, 95% of the pixels within 8 per
@@ -112,14 +78,6 @@ void ExpectAlike(const Image& shot, const Image& want, const std::string& name) 
     KeepCapture(shot, name + "-window");
     KeepCapture(want, name + "-linux");
   }
-}
-
-int CountColour(const Image& image, uint32_t rgb, int x0, int y0, int x1, int y1) {
-  int count = 0;
-  for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
-    for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x)
-      if (image.At(x, y) == rgb) ++count;
-  return count;
 }
 
 // ---- The host's side: a message loop, a top-level window, input -------------------------------

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,16 +12,6 @@
 #include "VeskNimbo.h"
 
 namespace viewtest {
-namespace {
-
-// Writes a picture for a person to look at (PPM).
-void Keep(const Image& image, const std::string& name) {
-  std::ofstream out(name, std::ios::binary);
-  out << "P6\n" << image.width << " " << image.height << "\n255\n";
-  for (uint32_t p : image.rgb) out << static_cast<char>(p >> 16) << static_cast<char>(p >> 8) << static_cast<char>(p);
-}
-
-}  // namespace
 
 Image RenderHeadless(const std::function<void(IPlug&)>& setup, bool showAbout, float screenScale) {
   std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
@@ -53,8 +42,8 @@ void ExpectSame(const Image& shot, const Image& want) {
   EXPECT_EQ(d.pixelsBeyond, 0) << d;
   if (d.pixelsBeyond != 0) {
     const std::string name = std::string("vst3view-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    Keep(shot, name + "-window.ppm");
-    Keep(want, name + "-headless.ppm");
+    WritePPM(name + "-window.ppm", shot);
+    WritePPM(name + "-headless.ppm", want);
   }
 }
 

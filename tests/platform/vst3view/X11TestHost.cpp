@@ -126,46 +126,6 @@ void XvfbServer::Stop() {
   else ::unsetenv("DISPLAY");
 }
 
-// ---- Pictures -------------------------------------------------------------------------------
-
-Difference Compare(const Image& a, const Image& b, int tolerance) {
-  Difference d;
-  if (a.width != b.width || a.height != b.height) {
-    d.pixelsBeyond = std::max(a.width * a.height, b.width * b.height);
-    d.largest = 255;
-    return d;
-  }
-  for (size_t i = 0; i < a.rgb.size(); ++i) {
-    int largest = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-      const int ca = static_cast<int>((a.rgb[i] >> shift) & 0xFF);
-      const int cb = static_cast<int>((b.rgb[i] >> shift) & 0xFF);
-      largest = std::max(largest, std::abs(ca - cb));
-    }
-    d.largest = std::max(d.largest, largest);
-    if (largest <= tolerance) continue;
-    const int x = static_cast<int>(i % static_cast<size_t>(a.width));
-    const int y = static_cast<int>(i / static_cast<size_t>(a.width));
-    if (d.pixelsBeyond++ == 0) d.x0 = d.x1 = x, d.y0 = d.y1 = y;
-    d.x0 = std::min(d.x0, x), d.y0 = std::min(d.y0, y), d.x1 = std::max(d.x1, x), d.y1 = std::max(d.y1, y);
-  }
-  return d;
-}
-
-std::ostream& operator<<(std::ostream& out, const Difference& d) {
-  out << d.pixelsBeyond << " pixels differ";
-  if (d.pixelsBeyond > 0) out << " in (" << d.x0 << ", " << d.y0 << ")-(" << d.x1 << ", " << d.y1 << ")";
-  return out << ", largest channel difference " << d.largest;
-}
-
-int CountColour(const Image& image, uint32_t rgb, int x0, int y0, int x1, int y1) {
-  int count = 0;
-  for (int y = std::max(y0, 0); y < std::min(y1, image.height); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, image.width); ++x)
-      if (image.At(x, y) == rgb) ++count;
-  return count;
-}
-
 // ---- The host window ------------------------------------------------------------------------
 
 HostWindow::~HostWindow() { Close(); }

@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "TestImage.h"
 #include "Vst3HostObjects.h"
 
 typedef struct _XDisplay Display;
@@ -45,26 +45,6 @@ private:
   std::string mPreviousDisplay;
   bool mHadDisplay = false;
 };
-
-// Pixels of a screenshot or of a headless drawing, as 0xRRGGBB.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-};
-
-// How far two pictures of the same size differ: the number of pixels one of whose channels differs
-// by more than tolerance, and the largest channel difference.
-struct Difference {
-  int pixelsBeyond = 0;
-  int largest = 0;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box around those pixels
-};
-std::ostream& operator<<(std::ostream& out, const Difference& d);
-Difference Compare(const Image& a, const Image& b, int tolerance);
-// Pixels inside (x0, y0)–(x1, y1) that have the colour exactly.
-int CountColour(const Image& image, uint32_t rgb, int x0, int y0, int x1, int y1);
 
 // The host's side of the X server: its own connection and a top-level window.
 class HostWindow {
