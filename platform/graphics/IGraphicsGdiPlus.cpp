@@ -308,21 +308,12 @@ bool PngEncoder(CLSID& clsid) {
   return false;
 }
 
-std::wstring Widen(const char* utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), n);
-  wide.resize(static_cast<size_t>(n) - 1);
-  return wide;
-}
-
 }  // namespace
 
 bool IGraphics::WritePNG(const char* path) const {
   if (path == nullptr || mSurface == nullptr || !mSurface->IsValid()) return false;
   mSurface->Graphics()->Flush(gp::FlushIntentionSync);
-  const std::wstring widePath = Widen(path);
+  const std::wstring widePath = WidenUTF8(path);
   CLSID png{};
   if (widePath.empty() || !PngEncoder(png)) return false;
   // The surface is opaque where drawn; the file keeps its alpha as the cairo backend's does.
@@ -349,7 +340,7 @@ IColor IGraphics::ReadPixel(int x, int y) const {
 namespace {
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  std::ifstream file(Widen(path.c_str()).c_str(), std::ios::binary);
+  std::ifstream file(WidenUTF8(path.c_str()).c_str(), std::ios::binary);
   if (!file) return false;
   bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   return true;

@@ -346,11 +346,7 @@ void Win32EditorWindow::PlatformSetCursor(ECursor cursor) {
 
 bool Win32EditorWindow::PlatformOpenURL(const char* url) {
   if (url == nullptr) return false;
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, url, -1, nullptr, 0);
-  if (n <= 1) return false;
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, url, -1, wide.data(), n);
-  wide.resize(static_cast<size_t>(n) - 1);
+  const std::wstring wide = WidenUTF8(url);
   // ShellExecuteW runs whatever it is given: only web addresses reach it.
   if (!IsWebAddress(wide)) return false;
   const HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
