@@ -74,7 +74,7 @@ void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, c
 double IParam::Constrain(double plainValue) const {
   if (std::isnan(plainValue)) return mMin;
   double value = std::clamp(plainValue, mMin, mMax);
-  if (mType != kTypeDouble && mType != kTypeNone) value = std::clamp(std::round(value), mMin, mMax);
+  if (TakesWholeValues()) value = std::clamp(std::round(value), mMin, mMax);
   return value;
 }
 
@@ -118,6 +118,6 @@ bool IParam::StringToValue(const char* text, double& plainValue) const {
 }
 
 int IParam::GetNumSteps() const {
-  if (mType == kTypeDouble || mType == kTypeNone) return 0;
+  if (!TakesWholeValues()) return 0;
   return static_cast<int>(mMax - mMin);
 }

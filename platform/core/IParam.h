@@ -100,6 +100,9 @@ public:
   const char* GetLabel() const { return mLabel.c_str(); }
   const char* GetGroup() const { return mGroup.c_str(); }
   EParamType Type() const { return mType; }
+  // Whether the parameter takes whole values only (bool, int and enum parameters): Constrain
+  // rounds to them.
+  bool TakesWholeValues() const { return mType == kTypeBool || mType == kTypeInt || mType == kTypeEnum; }
   EParamUnit Unit() const { return mUnit; }
   bool GetStepped() const { return (mFlags & kFlagStepped) != 0; }
   bool GetCanAutomate() const { return (mFlags & kFlagCannotAutomate) == 0; }

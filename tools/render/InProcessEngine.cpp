@@ -19,8 +19,7 @@ InProcessEngine::InProcessEngine(IPlug* plug) : mPlug(plug) {
     info.minValue = param->GetMin();
     info.maxValue = param->GetMax();
     info.defaultValue = param->GetDefault();
-    info.isInteger = param->Type() == IParam::kTypeInt || param->Type() == IParam::kTypeBool ||
-                     param->Type() == IParam::kTypeEnum;
+    info.isInteger = param->TakesWholeValues();
     mParams.push_back(info);
   }
 }

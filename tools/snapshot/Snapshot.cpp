@@ -140,9 +140,7 @@ int main(int argc, char** argv) {
   std::vector<vesk::tools::SettableParam> settable;
   for (int i = 0; i < plug->NParams(); ++i) {
     const IParam& param = *plug->GetParam(i);
-    const bool whole = param.Type() == IParam::kTypeInt || param.Type() == IParam::kTypeBool ||
-                       param.Type() == IParam::kTypeEnum;
-    settable.push_back({param.GetName(), param.GetMin(), param.GetMax(), whole});
+    settable.push_back({param.GetName(), param.GetMin(), param.GetMax(), param.TakesWholeValues()});
   }
   for (const vesk::tools::ParamSetting& setting : options.sets) {
     int idx = -1;
