@@ -43,7 +43,6 @@ public:
   int Descriptor() const { return mFd; }
   // A name under which a library that takes only file names can open the new file for writing.
   std::string WritablePath() const;
-  // The file that Commit replaces: the path given to Open, or a symbolic link's target.
 
   // Flushes the file to the disk and puts it in place of the destination. False with a reason;
   // the new file is then abandoned.
