@@ -522,7 +522,10 @@ ParamValue IPlugVST3::PlainParamToNormalized(ParamID id, ParamValue plainValue) 
 
 // The controller's values are the processor's: one object, one set of parameters.
 ParamValue IPlugVST3::GetParamNormalized(ParamID id) const {
-  if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->GetNormalized();
+  if (IsPlugParam(id)) {
+    const IParam* param = mPlug->GetParam(static_cast<int>(id));
+    return param != nullptr ? param->GetNormalized() : 0.0;
+  }
   if (id == kBypassParamId) return mBypass.load() ? 1.0 : 0.0;
   if (id == kPitchBendParamId) return mPitchBendValue.load();
   return 0.0;
