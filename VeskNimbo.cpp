@@ -121,65 +121,116 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
   sample* left = outputs != nullptr ? outputs[0] : nullptr;
   sample* right = outputs != nullptr ? outputs[1] : nullptr;
 
+  // The voice's state lives in locals through the block, where the compiler keeps it in registers,
+  // and is written back at the end. What the slots reach (the envelopes, the oscillator's muted
+  // flag, the slide state) stays in the members and is brought up to date around the calls that
+  // can run a slot: message handling, and the amplitude envelope's stage changes.
+  PolyBLEPOscillator oscillator = mOscillator;
+  Filter filter = mFilter;
+  Smooth ampSmoother = mAmpSmoother;
+  Smooth filterEnvSmoother = mFilterEnvSmoother;
+  Smooth accentSmoother = mAccentSmoother;
+  const Limiter limiter = mLimiter;
+  const double envMod = mEnvMod;
+  const double tuneFactor = mTuneFactor;
+  const double accentAmount = mAccentAmount;
+  const double glideCoefficient = mGlideCoefficient;
+  const double inputLevel = mWaveform == 2 ? 0.4 : 0.5;
+  double currentFrequency = mCurrentFrequency;
+  double filterOut = mFilterOut;
+  double oscOut = mOscOut;
+  double ampLevel = mAmpLevel;
+  double accentLevel = mAccentLevel;
+  bool noRetrigger = mNoRetrigger;
+
+  // What the handled messages decide; read again after each message.
+  int32_t counter = mMIDIReceiver.mOffset;  // the receiver's sample counter
+  int32_t nextDue = 0;
+  bool slideVelocity = false;
+  bool accentVelocity = false;
+  bool prevSlide = false;
+  double target = 0.0;
+  double bendFactor = mBendFactor;
+  const auto readNoteState = [&] {
+    nextDue = mMIDIReceiver.nextDueOffset();
+    const int velocity = mMIDIReceiver.mLastVelocity;
+    slideVelocity = IsSlideVelocity(velocity);
+    accentVelocity = IsAccentVelocity(velocity);
+    prevSlide = IsSlideVelocity(mReleasedVelocity);
+    target = mMIDIReceiver.mLastFrequency;
+    // Pitch bend, linear on each side of the centre: down halves, up nearly doubles.
+    const double bend = mMIDIReceiver.mPitchBend + 1.0;
+    bendFactor = bend < 1.0 ? bend * 0.5 + 0.5 : bend;
+  };
+  readNoteState();
+
   for (int i = 0; i < nFrames; ++i) {
     // Notes due at this sample; the slots see the slide state of the previous sample.
-    mMIDIReceiver.advance();
+    if (counter >= nextDue) {
+      mNoRetrigger = noRetrigger;
+      mMIDIReceiver.mOffset = counter;
+      mMIDIReceiver.advance();
+      counter = mMIDIReceiver.mOffset;
+      oscillator.muted = mOscillator.muted;
+      readNoteState();
+    } else if (counter < INT32_MAX) {
+      ++counter;
+    }
 
     // Slide state: a slide note past the amplitude attack holds the envelopes.
-    const int velocity = mMIDIReceiver.mLastVelocity;
-    bool regular = true;
-    if (IsSlideVelocity(velocity)) {
-      regular = mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
-      mNoRetrigger = !regular;
-    } else {
-      mNoRetrigger = false;
-    }
-    const bool prevSlide = IsSlideVelocity(mReleasedVelocity);
+    const bool regular = !slideVelocity || mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
+    noRetrigger = !regular;
 
     // Glide or jump. The first note of an instance has no pitch to glide from: it starts on its own.
-    const double target = mMIDIReceiver.mLastFrequency;
-    if (mCurrentFrequency < 0.0) {
-      mCurrentFrequency = target;
+    if (currentFrequency < 0.0) {
+      currentFrequency = target;
     } else if (!regular || prevSlide) {
-      mCurrentFrequency = mCurrentFrequency + (target - mCurrentFrequency) * mGlideCoefficient;
+      currentFrequency = currentFrequency + (target - currentFrequency) * glideCoefficient;
     } else {
-      mCurrentFrequency = target;
+      currentFrequency = target;
     }
 
     // Accent: the envelope and its smoother run only while an accented note is the last one.
-    if (IsAccentVelocity(velocity)) {
-      mAccentLevel = mAccentSmoother.process(mAccentEnvelope.nextSample());
-    } else {
-      mAccentLevel = 0.0;
-    }
-
-    // Pitch bend, linear on each side of the centre: down halves, up nearly doubles.
-    const double bend = mMIDIReceiver.mPitchBend + 1.0;
-    mBendFactor = bend < 1.0 ? bend * 0.5 + 0.5 : bend;
+    accentLevel = accentVelocity ? accentSmoother.process(mAccentEnvelope.nextSample()) : 0.0;
 
     // Oscillator; the previous filter output wobbles the pitch slightly.
-    double frequency = mFilterOut * 0.008 + (mCurrentFrequency * mTuneFactor) * mBendFactor;
+    double frequency = filterOut * 0.008 + (currentFrequency * tuneFactor) * bendFactor;
     frequency = std::min(frequency, 10000.0);
     frequency = std::max(frequency, 20.0);
-    mOscillator.setFrequency(frequency);
-    mOscOut = mOscillator.nextSample();
+    oscillator.setFrequency(frequency);
+    oscOut = oscillator.PolyBLEPOscillator::nextSample();
 
     // Filter: envelope and accent move the cutoff; above a cutoff of 0.17 the feedback follows.
-    const double envelope = mFilterEnvSmoother.process(mFilterEnvelope.nextSample() * mEnvMod);
-    const double mod = envelope * 0.8 + mAccentLevel * mAccentAmount;
-    mFilter.cutoffMod = mod;
-    if (mFilter.cutoff > 0.17) {
-      mFilter.feedback = std::max(std::min((mFilter.cutoff - 0.17) * 1.2 + (mod + mFilter.resonance), 2.8), 0.9);
+    const double envelope = filterEnvSmoother.process(mFilterEnvelope.nextSample() * envMod);
+    const double mod = envelope * 0.8 + accentLevel * accentAmount;
+    filter.cutoffMod = mod;
+    if (filter.cutoff > 0.17) {
+      filter.feedback = std::max(std::min((filter.cutoff - 0.17) * 1.2 + (mod + filter.resonance), 2.8), 0.9);
     }
-    mFilterOut = mFilter.process(mOscOut * (mWaveform == 2 ? 0.4 : 0.5));
+    filterOut = filter.process(oscOut * inputLevel);
 
-    // Level and output.
-    mAmpLevel = mAmpSmoother.process(mAmpEnvelope.nextSample() * 0.8 + (mAccentLevel + mAccentLevel) * mAccentAmount);
-    const double out = mLimiter.process(mFilterOut * 0.7) * mAmpLevel;
+    // Level and output. The amplitude envelope's end mutes the oscillator from the next sample on.
+    const EnvelopeGenerator::EnvelopeStage ampStage = mAmpEnvelope.currentStage;
+    ampLevel = ampSmoother.process(mAmpEnvelope.nextSample() * 0.8 + (accentLevel + accentLevel) * accentAmount);
+    if (mAmpEnvelope.currentStage != ampStage) oscillator.muted = mOscillator.muted;
+    const double out = limiter.process(filterOut * 0.7) * ampLevel;
     if (right != nullptr) right[i] = out;
     if (left != nullptr) left[i] = out;
   }
 
+  mOscillator = oscillator;
+  mFilter = filter;
+  mAmpSmoother = ampSmoother;
+  mFilterEnvSmoother = filterEnvSmoother;
+  mAccentSmoother = accentSmoother;
+  mCurrentFrequency = currentFrequency;
+  mFilterOut = filterOut;
+  mOscOut = oscOut;
+  mAmpLevel = ampLevel;
+  mAccentLevel = accentLevel;
+  mBendFactor = bendFactor;
+  mNoRetrigger = noRetrigger;
+  mMIDIReceiver.mOffset = counter;
   mMIDIReceiver.endBlock(std::max(nFrames, 0));
 }
 

@@ -16,6 +16,9 @@
 //
 // A stage shorter than one sample gets the multiplier 1.0 (the level holds) and is left at the
 // next sample. A sample rate that is not positive and finite is ignored.
+//
+// nextSample runs once per sample, so it is defined here, where the caller's compiler can inline
+// it; the stage changes stay out of line.
 class EnvelopeGenerator {
 public:
   enum EnvelopeStage : int32_t {
@@ -27,7 +30,7 @@ public:
   };
 
   double nextSample();
-  void enterStage(EnvelopeStage newStage);
+  [[gnu::cold]] void enterStage(EnvelopeStage newStage);
   void setStageValue(EnvelopeStage stage, double value);
   void setSampleRate(double newSampleRate);
   void calculateMultiplier(double startLevel, double endLevel, uint64_t lengthInSamples);
@@ -43,3 +46,17 @@ public:
   uint64_t nextStageSampleIndex = 0;                  // where the running timed stage ends; 0 in off and sustain
   double sampleRate = 44100.0;                        // Hz
 };
+
+inline double EnvelopeGenerator::nextSample() {
+  if (currentStage == StageOff || currentStage == StageSustain) return currentLevel;
+  if (currentSampleIndex >= nextStageSampleIndex) {
+    enterStage(static_cast<EnvelopeStage>((currentStage + 1) % 5));
+  }
+  if (currentStage == StageAttack) {
+    currentLevel = currentLevel * multiplier + (1.0 - multiplier);
+  } else {
+    currentLevel *= multiplier;
+  }
+  ++currentSampleIndex;
+  return currentLevel;
+}
