@@ -120,6 +120,10 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
   // A missing output array still renders, so the voice keeps time with the host.
   sample* left = outputs != nullptr ? outputs[0] : nullptr;
   sample* right = outputs != nullptr ? outputs[1] : nullptr;
+  const auto write = [left, right](int i, double out) {
+    if (right != nullptr) right[i] = out;
+    if (left != nullptr) left[i] = out;
+  };
 
   // The voice's state lives in locals through the block, where the compiler keeps it in registers,
   // and is written back at the end. What the slots reach (the envelopes, the oscillator's muted
@@ -164,23 +168,10 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
   };
   readNoteState();
 
-  for (int i = 0; i < nFrames; ++i) {
-    // Notes due at this sample; the slots see the slide state of the previous sample.
-    if (counter >= nextDue) {
-      mNoRetrigger = noRetrigger;
-      mMIDIReceiver.mOffset = counter;
-      mMIDIReceiver.advance();
-      counter = mMIDIReceiver.mOffset;
-      oscillator.muted = mOscillator.muted;
-      readNoteState();
-    } else if (counter < INT32_MAX) {
-      ++counter;
-    }
-
-    // Slide state: a slide note past the amplitude attack holds the envelopes.
-    const bool regular = !slideVelocity || mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
-    noRetrigger = !regular;
-
+  // One sample once the notes due are handled and the slide state is known (regular: no slide
+  // note past the amplitude attack). The envelopes' curves come from the envelopes themselves, or
+  // from their segments while no stage changes. Returns the output sample.
+  const auto voiceSample = [&](bool regular, auto& accentEnvelope, auto& filterEnvelope, auto& ampEnvelope) {
     // Glide or jump. The first note of an instance has no pitch to glide from: it starts on its own.
     if (currentFrequency < 0.0) {
       currentFrequency = target;
@@ -191,7 +182,7 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
     }
 
     // Accent: the envelope and its smoother run only while an accented note is the last one.
-    accentLevel = accentVelocity ? accentSmoother.process(mAccentEnvelope.nextSample()) : 0.0;
+    accentLevel = accentVelocity ? accentSmoother.process(accentEnvelope.nextSample()) : 0.0;
 
     // Oscillator; the previous filter output wobbles the pitch slightly.
     double frequency = filterOut * 0.008 + (currentFrequency * tuneFactor) * bendFactor;
@@ -201,7 +192,7 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
     oscOut = oscillator.PolyBLEPOscillator::nextSample();
 
     // Filter: envelope and accent move the cutoff; above a cutoff of 0.17 the feedback follows.
-    const double envelope = filterEnvSmoother.process(mFilterEnvelope.nextSample() * envMod);
+    const double envelope = filterEnvSmoother.process(filterEnvelope.nextSample() * envMod);
     const double mod = envelope * 0.8 + accentLevel * accentAmount;
     filter.cutoffMod = mod;
     if (filter.cutoff > 0.17) {
@@ -209,13 +200,55 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
     }
     filterOut = filter.process(oscOut * inputLevel);
 
-    // Level and output. The amplitude envelope's end mutes the oscillator from the next sample on.
+    // Level and output.
+    ampLevel = ampSmoother.process(ampEnvelope.nextSample() * 0.8 + (accentLevel + accentLevel) * accentAmount);
+    return limiter.process(filterOut * 0.7) * ampLevel;
+  };
+
+  for (int i = 0; i < nFrames;) {
+    // A run of samples at which nothing but the sound happens: no message is due and no envelope
+    // that advances changes stage, so the slide state holds and the envelopes' curves run in
+    // locals.
+    uint64_t quiet = static_cast<uint64_t>(nFrames - i);
+    quiet = std::min(quiet, nextDue > counter ? static_cast<uint64_t>(nextDue - counter) : 0);
+    quiet = std::min(quiet, mAmpEnvelope.samplesBeforeStageChange());
+    quiet = std::min(quiet, mFilterEnvelope.samplesBeforeStageChange());
+    if (accentVelocity) quiet = std::min(quiet, mAccentEnvelope.samplesBeforeStageChange());
+    if (quiet > 0) {
+      const bool regular = !slideVelocity || mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
+      noRetrigger = !regular;
+      EnvelopeGenerator::Segment accentSegment = mAccentEnvelope.beginSegment();
+      EnvelopeGenerator::Segment filterSegment = mFilterEnvelope.beginSegment();
+      EnvelopeGenerator::Segment ampSegment = mAmpEnvelope.beginSegment();
+      const int end = i + static_cast<int>(quiet);
+      for (; i < end; ++i) write(i, voiceSample(regular, accentSegment, filterSegment, ampSegment));
+      mAccentEnvelope.endSegment(accentSegment);
+      mFilterEnvelope.endSegment(filterSegment);
+      mAmpEnvelope.endSegment(ampSegment);
+      counter += static_cast<int32_t>(quiet);
+    }
+    if (i >= nFrames) break;
+
+    // One sample as it comes: notes due at this sample (the slots see the slide state of the
+    // previous sample), stage changes.
+    if (counter >= nextDue) {
+      mNoRetrigger = noRetrigger;
+      mMIDIReceiver.mOffset = counter;
+      mMIDIReceiver.advance();
+      counter = mMIDIReceiver.mOffset;
+      oscillator.muted = mOscillator.muted;
+      readNoteState();
+    } else if (counter < INT32_MAX) {
+      ++counter;
+    }
+    // Slide state: a slide note past the amplitude attack holds the envelopes.
+    const bool regular = !slideVelocity || mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
+    noRetrigger = !regular;
+    // The amplitude envelope's end mutes the oscillator from the next sample on.
     const EnvelopeGenerator::EnvelopeStage ampStage = mAmpEnvelope.currentStage;
-    ampLevel = ampSmoother.process(mAmpEnvelope.nextSample() * 0.8 + (accentLevel + accentLevel) * accentAmount);
+    write(i, voiceSample(regular, mAccentEnvelope, mFilterEnvelope, mAmpEnvelope));
     if (mAmpEnvelope.currentStage != ampStage) oscillator.muted = mOscillator.muted;
-    const double out = limiter.process(filterOut * 0.7) * ampLevel;
-    if (right != nullptr) right[i] = out;
-    if (left != nullptr) left[i] = out;
+    ++i;
   }
 
   mOscillator = oscillator;

@@ -18,7 +18,10 @@
 // next sample. A sample rate that is not positive and finite is ignored.
 //
 // nextSample runs once per sample, so it is defined here, where the caller's compiler can inline
-// it; the stage changes stay out of line.
+// it; the stage changes stay out of line. Between stage changes the curve can also be run apart
+// from the envelope, in the caller's registers: samplesBeforeStageChange says for how many
+// samples, beginSegment takes the curve out, Segment::nextSample steps it as nextSample would, and
+// endSegment puts it back.
 class EnvelopeGenerator {
 public:
   enum EnvelopeStage : int32_t {
@@ -35,6 +38,26 @@ public:
   void setSampleRate(double newSampleRate);
   void calculateMultiplier(double startLevel, double endLevel, uint64_t lengthInSamples);
 
+  // The running stage's curve for samples that change no stage.
+  struct Segment {
+    double level;
+    double multiplier;
+    uint64_t sampleIndex;
+    bool timed;   // attack, decay or release: the level moves
+    bool attack;
+    double nextSample() {
+      if (!timed) return level;
+      level = stepLevel(level, multiplier, attack);
+      ++sampleIndex;
+      return level;
+    }
+  };
+  // How many more calls of nextSample leave the stage as it is: 0 when the next one changes it,
+  // UINT64_MAX in StageOff and StageSustain, which only enterStage leaves.
+  uint64_t samplesBeforeStageChange() const;
+  Segment beginSegment() const;
+  void endSegment(const Segment& segment);
+
   double minimumLevel = 0.0001;                      // floor: attack start, release end, lowest decay target
   DelegateSignal0 beganEnvelopeCycle;                 // leaving StageOff
   DelegateSignal0 finishedEnvelopeCycle;              // entering StageOff
@@ -45,18 +68,35 @@ public:
   uint64_t currentSampleIndex = 0;                    // samples produced in the running timed stage
   uint64_t nextStageSampleIndex = 0;                  // where the running timed stage ends; 0 in off and sustain
   double sampleRate = 44100.0;                        // Hz
+
+private:
+  // One sample of a timed stage: the attack shrinks the gap to 1.0, the others scale the level.
+  static double stepLevel(double level, double factor, bool attack) {
+    return attack ? level * factor + (1.0 - factor) : level * factor;
+  }
+  static bool isTimed(EnvelopeStage stage) { return stage != StageOff && stage != StageSustain; }
 };
 
 inline double EnvelopeGenerator::nextSample() {
-  if (currentStage == StageOff || currentStage == StageSustain) return currentLevel;
+  if (!isTimed(currentStage)) return currentLevel;
   if (currentSampleIndex >= nextStageSampleIndex) {
     enterStage(static_cast<EnvelopeStage>((currentStage + 1) % 5));
   }
-  if (currentStage == StageAttack) {
-    currentLevel = currentLevel * multiplier + (1.0 - multiplier);
-  } else {
-    currentLevel *= multiplier;
-  }
+  currentLevel = stepLevel(currentLevel, multiplier, currentStage == StageAttack);
   ++currentSampleIndex;
   return currentLevel;
+}
+
+inline uint64_t EnvelopeGenerator::samplesBeforeStageChange() const {
+  if (!isTimed(currentStage)) return UINT64_MAX;
+  return currentSampleIndex < nextStageSampleIndex ? nextStageSampleIndex - currentSampleIndex : 0;
+}
+
+inline EnvelopeGenerator::Segment EnvelopeGenerator::beginSegment() const {
+  return Segment{currentLevel, multiplier, currentSampleIndex, isTimed(currentStage), currentStage == StageAttack};
+}
+
+inline void EnvelopeGenerator::endSegment(const Segment& segment) {
+  currentLevel = segment.level;
+  currentSampleIndex = segment.sampleIndex;
 }
