@@ -116,13 +116,13 @@ VeskNimbo::~VeskNimbo() = default;
 
 void VeskNimbo::ProcessMidiMsg(const IMidiMsg& msg) { mMIDIReceiver.onMessageReceived(msg); }
 
-void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames) {
-  // A missing output array still renders, so the voice keeps time with the host.
-  sample* left = outputs != nullptr ? outputs[0] : nullptr;
-  sample* right = outputs != nullptr ? outputs[1] : nullptr;
+template <VeskNimbo::Wave kWave, class Sample>
+void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
+  // A missing output channel still renders, so the voice keeps time with the host.
   const auto write = [left, right](int i, double out) {
-    if (right != nullptr) right[i] = out;
-    if (left != nullptr) left[i] = out;
+    const Sample value = static_cast<Sample>(out);
+    if (right != nullptr) right[i] = value;
+    if (left != nullptr) left[i] = value;
   };
 
   // The voice's state lives in locals through the block, where the compiler keeps it in registers,
@@ -189,7 +189,13 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
     frequency = std::min(frequency, 10000.0);
     frequency = std::max(frequency, 20.0);
     oscillator.setFrequency(frequency);
-    oscOut = oscillator.PolyBLEPOscillator::nextSample();
+    if constexpr (kWave == Wave::kSaw) {
+      oscOut = oscillator.nextSawSample();
+    } else if constexpr (kWave == Wave::kSquare) {
+      oscOut = oscillator.nextSquareSample();
+    } else {
+      oscOut = oscillator.PolyBLEPOscillator::nextSample();
+    }
 
     // Filter: envelope and accent move the cutoff; above a cutoff of 0.17 the feedback follows.
     const double envelope = filterEnvSmoother.process(filterEnvelope.nextSample() * envMod);
@@ -264,7 +270,35 @@ void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
   mBendFactor = bendFactor;
   mNoRetrigger = noRetrigger;
   mMIDIReceiver.mOffset = counter;
+}
+
+// The oscillator's mode is chosen once per block (it changes only between blocks), so that the
+// block's loop holds only the code of its waveform.
+template <class Sample>
+void VeskNimbo::RenderBlock(Sample* left, Sample* right, int nFrames) {
+  switch (mOscillator.mode) {
+    case Saw:
+      RenderVoice<Wave::kSaw>(left, right, nFrames);
+      break;
+    case Square:
+      RenderVoice<Wave::kSquare>(left, right, nFrames);
+      break;
+    default:
+      RenderVoice<Wave::kOther>(left, right, nFrames);
+      break;
+  }
   mMIDIReceiver.endBlock(std::max(nFrames, 0));
+}
+
+void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames) {
+  RenderBlock(outputs != nullptr ? outputs[0] : nullptr, outputs != nullptr ? outputs[1] : nullptr, nFrames);
+}
+
+// Each sample is rounded to float where it is made: the same samples as ProcessBlock's, rounded,
+// without a pass over double buffers.
+bool VeskNimbo::ProcessBlockFloat(float** /*inputs*/, float** outputs, int nFrames) {
+  RenderBlock(outputs != nullptr ? outputs[0] : nullptr, outputs != nullptr ? outputs[1] : nullptr, nFrames);
+  return true;
 }
 
 void VeskNimbo::onNoteOn(int /*note*/, int /*velocity*/) {

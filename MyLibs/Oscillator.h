@@ -56,11 +56,13 @@ protected:
   double naiveSquare() const { return muted ? 0.0 : (pi > phase ? 1.0 : -1.0); }
 };
 
-// The increment is computed once: the value checked is the value stored.
+// The increment is computed once: the value checked is the value stored. The refusals are marked
+// unlikely, so that the compiler branches around them instead of selecting the stored values,
+// which would put the phase increment's way through memory on every sample.
 inline void Oscillator::setFrequency(double newFrequency) {
-  if (!(newFrequency >= 0.0) || !std::isfinite(newFrequency)) return;
+  if (__builtin_expect(!(newFrequency >= 0.0) || !std::isfinite(newFrequency), 0)) return;
   const double increment = (2.0 * newFrequency * pi) / sampleRate;
-  if (!std::isfinite(increment)) return;
+  if (__builtin_expect(!std::isfinite(increment), 0)) return;
   frequency = newFrequency;
   phaseIncrement = increment;
 }

@@ -6,21 +6,26 @@ PolyBLEPOscillator::PolyBLEPOscillator() {
   updateIncrement();
 }
 
-double PolyBLEPOscillator::otherModeValue(double t) {
+double PolyBLEPOscillator::nextOtherModeSample() {
+  const double t = phase / twoPi;
+  double value;
   switch (mode) {
     case Sine:
-      return naiveWaveformForMode(Sine);
+      value = naiveWaveformForMode(Sine);
+      break;
     case Pulse:
-      return naiveWaveformForMode(Pulse) + poly_blep(t) - poly_blep(remainderOfCycle(t + 0.5));
-    default: {
+      value = naiveWaveformForMode(Pulse) + poly_blep(t) - poly_blep(remainderOfCycle(t + 0.5));
+      break;
+    default:
       // The square family (and any value outside the enumeration) plays the band-limited square.
-      double value = naiveWaveformForMode(Square) + poly_blep(t) - poly_blep(remainderOfCycle(t + 0.5));
+      value = naiveWaveformForMode(Square) + poly_blep(t) - poly_blep(remainderOfCycle(t + 0.5));
       if (mode == Triangle) {
         // Leaky integrator whose coefficient is the increment in radians per sample.
         value = value * phaseIncrement + (1.0 - phaseIncrement) * lastOutput;
         lastOutput = value;
       }
-      return value;
-    }
+      break;
   }
+  stepPhase();
+  return value;
 }

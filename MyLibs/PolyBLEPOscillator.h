@@ -11,18 +11,23 @@
 // out next to each step, and the phase keeps stepping.
 //
 // nextSample and poly_blep run once per sample; the saw and the square, the plug-in's two
-// waveforms, are defined here, where the caller's compiler can inline them.
+// waveforms, are defined here, where the caller's compiler can inline them. A caller that knows
+// the mode calls nextSawSample or nextSquareSample, which give what nextSample gives in that mode
+// without the test of the mode (the other modes are out of line, and a path to them would keep
+// the oscillator from living in the caller's registers).
 class PolyBLEPOscillator : public Oscillator {
 public:
   PolyBLEPOscillator();
   double nextSample() override;
+  double nextSawSample();
+  double nextSquareSample();
   double poly_blep(double t) const;
 
   double lastOutput = 0.0;  // state of the Triangle integrator
 
 private:
-  // The value of the modes other than Saw and Square at position t (in cycles), before the step.
-  double otherModeValue(double t);
+  // nextSample in the modes other than Saw and Square.
+  double nextOtherModeSample();
   // The remainder of u divided by 1.0 (fmod). For 0 <= u < 2, the plug-in's range, it is u or
   // u - 1.0, both exact, so no library call is needed there.
   static double remainderOfCycle(double u) {
@@ -48,15 +53,21 @@ inline double PolyBLEPOscillator::poly_blep(double t) const {
 }
 
 inline double PolyBLEPOscillator::nextSample() {
+  if (mode == Saw) return nextSawSample();
+  if (mode == Square) return nextSquareSample();
+  return nextOtherModeSample();
+}
+
+inline double PolyBLEPOscillator::nextSawSample() {
   const double t = phase / twoPi;
-  double value;
-  if (mode == Saw) {
-    value = -(naiveSaw() - poly_blep(t));
-  } else if (mode == Square) {
-    value = naiveSquare() + poly_blep(t) - poly_blep(remainderOfCycle(t + 0.5));
-  } else {
-    value = otherModeValue(t);
-  }
+  const double value = -(naiveSaw() - poly_blep(t));
+  stepPhase();
+  return value;
+}
+
+inline double PolyBLEPOscillator::nextSquareSample() {
+  const double t = phase / twoPi;
+  const double value = naiveSquare() + poly_blep(t) - poly_blep(remainderOfCycle(t + 0.5));
   stepPhase();
   return value;
 }
