@@ -118,11 +118,10 @@ void VeskNimbo::ProcessMidiMsg(const IMidiMsg& msg) { mMIDIReceiver.onMessageRec
 
 template <VeskNimbo::Wave kWave, class Sample>
 void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
-  // A missing output channel still renders, so the voice keeps time with the host.
   const auto write = [left, right](int i, double out) {
     const Sample value = static_cast<Sample>(out);
-    if (right != nullptr) right[i] = value;
-    if (left != nullptr) left[i] = value;
+    right[i] = value;
+    left[i] = value;
   };
 
   // The voice's state lives in locals through the block, where the compiler keeps it in registers,
@@ -168,14 +167,14 @@ void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
   };
   readNoteState();
 
-  // One sample once the notes due are handled and the slide state is known (regular: no slide
-  // note past the amplitude attack). The envelopes' curves come from the envelopes themselves, or
+  // One sample once the notes due are handled and the slide state is known (glides: a slide note
+  // past the amplitude attack, or a slide note's release before). The envelopes' curves come from the envelopes themselves, or
   // from their segments while no stage changes. Returns the output sample.
-  const auto voiceSample = [&](bool regular, auto& accentEnvelope, auto& filterEnvelope, auto& ampEnvelope) {
+  const auto voiceSample = [&](bool glides, auto& accentEnvelope, auto& filterEnvelope, auto& ampEnvelope) {
     // Glide or jump. The first note of an instance has no pitch to glide from: it starts on its own.
     if (currentFrequency < 0.0) {
       currentFrequency = target;
-    } else if (!regular || prevSlide) {
+    } else if (glides) {
       currentFrequency = currentFrequency + (target - currentFrequency) * glideCoefficient;
     } else {
       currentFrequency = target;
@@ -227,10 +226,11 @@ void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
       EnvelopeGenerator::Segment filterSegment = mFilterEnvelope.beginSegment();
       EnvelopeGenerator::Segment ampSegment = mAmpEnvelope.beginSegment();
       const int end = i + static_cast<int>(quiet);
-      for (; i < end; ++i) write(i, voiceSample(regular, accentSegment, filterSegment, ampSegment));
-      mAccentEnvelope.endSegment(accentSegment);
-      mFilterEnvelope.endSegment(filterSegment);
-      mAmpEnvelope.endSegment(ampSegment);
+      const bool glides = !regular || prevSlide;
+      for (; i < end; ++i) write(i, voiceSample(glides, accentSegment, filterSegment, ampSegment));
+      mAccentEnvelope.endSegment(accentSegment, accentVelocity ? quiet : 0);
+      mFilterEnvelope.endSegment(filterSegment, quiet);
+      mAmpEnvelope.endSegment(ampSegment, quiet);
       counter += static_cast<int32_t>(quiet);
     }
     if (i >= nFrames) break;
@@ -252,7 +252,7 @@ void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
     noRetrigger = !regular;
     // The amplitude envelope's end mutes the oscillator from the next sample on.
     const EnvelopeGenerator::EnvelopeStage ampStage = mAmpEnvelope.currentStage;
-    write(i, voiceSample(regular, mAccentEnvelope, mFilterEnvelope, mAmpEnvelope));
+    write(i, voiceSample(!regular || prevSlide, mAccentEnvelope, mFilterEnvelope, mAmpEnvelope));
     if (mAmpEnvelope.currentStage != ampStage) oscillator.muted = mOscillator.muted;
     ++i;
   }
@@ -273,19 +273,32 @@ void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
 }
 
 // The oscillator's mode is chosen once per block (it changes only between blocks), so that the
-// block's loop holds only the code of its waveform.
+// block's loop holds only the code of its waveform. The loop writes both channels: a missing one
+// gets the other's samples a second time, and with neither the block still renders, piece by
+// piece into a buffer of our own, so that the voice keeps time with the host.
 template <class Sample>
 void VeskNimbo::RenderBlock(Sample* left, Sample* right, int nFrames) {
-  switch (mOscillator.mode) {
-    case Saw:
-      RenderVoice<Wave::kSaw>(left, right, nFrames);
-      break;
-    case Square:
-      RenderVoice<Wave::kSquare>(left, right, nFrames);
-      break;
-    default:
-      RenderVoice<Wave::kOther>(left, right, nFrames);
-      break;
+  const auto render = [this](Sample* l, Sample* r, int n) {
+    switch (mOscillator.mode) {
+      case Saw:
+        RenderVoice<Wave::kSaw>(l, r, n);
+        break;
+      case Square:
+        RenderVoice<Wave::kSquare>(l, r, n);
+        break;
+      default:
+        RenderVoice<Wave::kOther>(l, r, n);
+        break;
+    }
+  };
+  if (left == nullptr) left = right;
+  if (right == nullptr) right = left;
+  if (left != nullptr) {
+    render(left, right, nFrames);
+  } else {
+    constexpr int kPiece = 64;
+    Sample dropped[kPiece];
+    for (int done = 0; done < nFrames; done += kPiece) render(dropped, dropped, std::min(kPiece, nFrames - done));
   }
   mMIDIReceiver.endBlock(std::max(nFrames, 0));
 }

@@ -42,13 +42,10 @@ public:
   struct Segment {
     double level;
     double multiplier;
-    uint64_t sampleIndex;
     bool timed;   // attack, decay or release: the level moves
     bool attack;
     double nextSample() {
-      if (!timed) return level;
-      level = stepLevel(level, multiplier, attack);
-      ++sampleIndex;
+      if (timed) level = stepLevel(level, multiplier, attack);
       return level;
     }
   };
@@ -56,7 +53,8 @@ public:
   // UINT64_MAX in StageOff and StageSustain, which only enterStage leaves.
   uint64_t samplesBeforeStageChange() const;
   Segment beginSegment() const;
-  void endSegment(const Segment& segment);
+  // Puts the curve back after `samples` calls of the segment's nextSample.
+  void endSegment(const Segment& segment, uint64_t samples);
 
   double minimumLevel = 0.0001;                      // floor: attack start, release end, lowest decay target
   DelegateSignal0 beganEnvelopeCycle;                 // leaving StageOff
@@ -93,10 +91,10 @@ inline uint64_t EnvelopeGenerator::samplesBeforeStageChange() const {
 }
 
 inline EnvelopeGenerator::Segment EnvelopeGenerator::beginSegment() const {
-  return Segment{currentLevel, multiplier, currentSampleIndex, isTimed(currentStage), currentStage == StageAttack};
+  return Segment{currentLevel, multiplier, isTimed(currentStage), currentStage == StageAttack};
 }
 
-inline void EnvelopeGenerator::endSegment(const Segment& segment) {
+inline void EnvelopeGenerator::endSegment(const Segment& segment, uint64_t samples) {
   currentLevel = segment.level;
-  currentSampleIndex = segment.sampleIndex;
+  if (segment.timed) currentSampleIndex += samples;
 }
