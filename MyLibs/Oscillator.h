@@ -56,13 +56,12 @@ protected:
   double naiveSquare() const { return muted ? 0.0 : (pi > phase ? 1.0 : -1.0); }
 };
 
-// The increment is computed once: the value checked is the value stored. The refusals are marked
-// unlikely, so that the compiler branches around them instead of selecting the stored values,
-// which would put the phase increment's way through memory on every sample.
+// The increment is computed once: the value checked is the value stored. A frequency that is not
+// finite never gives a finite increment, so one test of the increment covers the frequency's own.
+// The refusal is marked unlikely, so that the compiler keeps the increment in a register.
 inline void Oscillator::setFrequency(double newFrequency) {
-  if (__builtin_expect(!(newFrequency >= 0.0) || !std::isfinite(newFrequency), 0)) return;
   const double increment = (2.0 * newFrequency * pi) / sampleRate;
-  if (__builtin_expect(!std::isfinite(increment), 0)) return;
+  if (__builtin_expect(!(newFrequency >= 0.0) || !std::isfinite(increment), 0)) return;
   frequency = newFrequency;
   phaseIncrement = increment;
 }
