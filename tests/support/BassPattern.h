@@ -61,13 +61,9 @@ public:
     for (int64_t on = PatternFrame(mStep, mSampleRate, 1); on < end; on = PatternFrame(++mStep, mSampleRate, 1)) {
       const PatternStep& s = kBassBar[mStep % 16];
       if (s.note < 0) continue;
-      mPending.push_back({on, true, s.note, s.velocity});
-      mPending.push_back({PatternFrame(4 * mStep + s.gateQuarters, mSampleRate, 4), false, s.note, 0});
+      Insert({on, true, s.note, s.velocity});
+      Insert({PatternFrame(4 * mStep + s.gateQuarters, mSampleRate, 4), false, s.note, 0});
     }
-    std::stable_sort(mPending.begin(), mPending.end(), [](const PatternEvent& a, const PatternEvent& b) {
-      if (a.frame != b.frame) return a.frame < b.frame;
-      return !a.noteOn && b.noteOn;
-    });
     mDue.clear();
     size_t taken = 0;
     while (taken < mPending.size() && mPending[taken].frame < end) mDue.push_back(mPending[taken++]);
@@ -82,8 +78,18 @@ private:
   int64_t mSampleRate;
   int64_t mPosition = 0;  // first frame of the next block
   int64_t mStep = 0;      // next step not yet turned into events
-  std::vector<PatternEvent> mPending;  // events of begun steps not yet handed out
+  std::vector<PatternEvent> mPending;  // events of begun steps not yet handed out, in order
   std::vector<PatternEvent> mDue;
+
+  // Behind every pending event that comes before it or with it.
+  void Insert(const PatternEvent& event) {
+    const auto after = std::upper_bound(mPending.begin(), mPending.end(), event,
+                                        [](const PatternEvent& a, const PatternEvent& b) {
+                                          if (a.frame != b.frame) return a.frame < b.frame;
+                                          return !a.noteOn && b.noteOn;
+                                        });
+    mPending.insert(after, event);
+  }
 };
 
 // Every event before totalFrames, by frame, note-offs first.
