@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "VeskNimboEditor.h"
+#include "Vst3ModuleIdentity.h"
 #include "wdl/WDL_Mutex.h"
 
 #ifndef VESK_MAKER_URL
@@ -105,7 +106,9 @@ VeskNimbo::VeskNimbo(const InstanceInfo& info) : IPlug(info, kVeskNimboConfig) {
   mAmpEnvelope.beganEnvelopeCycle.connect(this, &VeskNimbo::onBeganEnvelopeCycle);
   mAmpEnvelope.finishedEnvelopeCycle.connect(this, &VeskNimbo::onFinishedEnvelopeCycle);
 
-  mMakeGraphicsFunc = [this]() { return MakeGraphics(*this, 600, 190, 60, 1.f); };
+  mMakeGraphicsFunc = [this]() {
+    return MakeGraphics(*this, kVeskNimboConfig.plugWidth, kVeskNimboConfig.plugHeight, 60, 1.f);
+  };
   mLayoutFunc = [](IGraphics* graphics) { LayoutVeskNimbo(graphics); };
 }
 
@@ -422,9 +425,9 @@ IPlug* MakePlug(const InstanceInfo& info) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// VST 3 registration values
+// VST 3 registration values: the VST 3 layer's factory builds its records from them.
 
-constexpr Vst3Identity kVst3Identity = {
+constexpr vst3::ModuleIdentity vst3::kModuleIdentity = {
   "VeskMusic",                                              // factory vendor
   VESK_MAKER_URL,                                           // factory URL
   VESK_MAKER_EMAIL,                                         // factory e-mail

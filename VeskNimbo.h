@@ -1,5 +1,6 @@
 // VeskNimbo.h — the VeskNimbo plug-in: one monophonic voice with slide and accent chosen per note
-// by the MIDI velocity, its configuration record and parameters, and the VST 3 registration values.
+// by the MIDI velocity, its configuration record and parameters. Its VST 3 registration values are
+// vst3::kModuleIdentity (Vst3ModuleIdentity.h), defined at the end of VeskNimbo.cpp.
 #pragma once
 
 #include <cstdint>
@@ -148,22 +149,3 @@ private:
   // The per-sample voice for one block.
   template <Wave kWave, class Sample> void RenderVoice(Sample* left, Sample* right, int nFrames);
 };
-
-// ---------------------------------------------------------------------------------------------
-// VST 3 registration: data only. The VST 3 layer's factory builds its records from these values.
-struct Vst3Identity {
-  const char* factoryVendor;
-  const char* factoryURL;
-  const char* factoryEmail;
-  int32_t factoryFlags;        // 16: the texts are unicode
-  uint32_t classIdWords[4];    // the class identifier as four 32-bit words
-  int32_t cardinality;         // 0x7FFFFFFF: any number of instances
-  const char* category;
-  const char* className;
-  uint32_t classFlags;         // 2: simple mode supported; not distributable
-  const char* subCategories;
-  const char* classVendor;     // empty: the factory names the vendor
-  const char* version;
-  const char* sdkVersion;
-};
-extern const Vst3Identity kVst3Identity;

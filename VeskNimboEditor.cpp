@@ -15,18 +15,6 @@ IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int f
   return new IGraphics(delegate, width, height, fps, scale);
 }
 
-namespace {
-
-// "3.0.0" from the configuration record's 0xVVVVRRMM version.
-WDL_String VersionText() {
-  const int v = kVeskNimboConfig.vendorVersion;
-  WDL_String text;
-  text.SetFormatted(32, "%d.%d.%d", (v >> 16) & 0xFFFF, (v >> 8) & 0xFF, v & 0xFF);
-  return text;
-}
-
-}  // namespace
-
 void LayoutVeskNimbo(IGraphics* graphics) {
   if (graphics == nullptr) return;
   IGraphics& g = *graphics;
@@ -56,7 +44,9 @@ void LayoutVeskNimbo(IGraphics* graphics) {
 
   // The About panel carries tag 0, by which the hot zone finds it; every opening starts with it
   // hidden. The hot zone, the logo and its link come after it and so lie above it.
-  IControl* about = g.AttachControl(new AboutControl(IRECT(15, 15, 585, 175), VersionText(), title), 0, "about");
+  WDL_String version;  // "3.0.0", from the configuration record
+  FormatVersion(kVeskNimboConfig.vendorVersion, version);
+  IControl* about = g.AttachControl(new AboutControl(IRECT(15, 15, 585, 175), version, title), 0, "about");
   if (about != nullptr) about->Hide(true);
   g.AttachControl(new OpenAboutControl(IRECT(470, 20, 550, 50)), kNoTag, "");
   g.AttachControl(new ISVGControl(IRECT(49, 30, 149, 45), logo, true), kNoTag, "logo");

@@ -61,7 +61,7 @@ void InProcess(benchmark::State& state) {
 void ThroughModule(benchmark::State& state) {
   const int block = static_cast<int>(state.range(0));
   std::string error;
-  auto module = vst3::host::Vst3Module::Load(VESK_NIMBO_BUNDLE, error);
+  auto module = vst3::host::PluginModule::Load(VESK_NIMBO_BUNDLE, error);
   auto plugin = module ? vst3::host::Vst3Instance::Create(*module, 0, error) : nullptr;
   if (plugin == nullptr || plugin->Setup(kRate, block, vst3::kSample32) != vst3::kResultOk) {
     state.SkipWithError(("cannot load the module: " + error).c_str());
@@ -88,7 +88,7 @@ void ThroughModule(benchmark::State& state) {
 // flush has no samples to play the points at; only the last position matters for the next block.
 void Flushes(benchmark::State& state) {
   std::string error;
-  auto module = vst3::host::Vst3Module::Load(VESK_NIMBO_BUNDLE, error);
+  auto module = vst3::host::PluginModule::Load(VESK_NIMBO_BUNDLE, error);
   if (module == nullptr) {
     state.SkipWithError(("cannot load the module: " + error).c_str());
     return;

@@ -28,7 +28,6 @@ struct AAX_CParameterInfo {
   std::string mName;
   double mDefaultNormalized = 0.0;
   int32_t mNumSteps = 0;  // 0: continuous
-  bool mAutomatable = true;
 };
 
 class AAX_CEffectParameters {
@@ -41,7 +40,6 @@ public:
   // Keeps the controller and runs EffectInit. Refuses a null controller and a second call.
   AAX_Result Initialize(AAX_IController* controller);
   virtual AAX_Result Uninitialize() { return AAX_SUCCESS; }
-  bool IsInitialized() const { return mController != nullptr; }
 
   // Parameters, in registration order.
   int32_t GetNumberOfParameters() const { return static_cast<int32_t>(mParameters.size()); }

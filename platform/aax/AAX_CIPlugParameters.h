@@ -13,7 +13,6 @@ struct AAX_CMidiPacket {
   uint32_t mTimestamp = 0;
   uint32_t mLength = 0;  // bytes used in mData
   uint8_t mData[4] = {0, 0, 0, 0};
-  bool mIsImmediate = false;
 };
 
 // The packets of one MIDI node for one block.

@@ -32,10 +32,9 @@ IPlugAAX::~IPlugAAX() { mPlug->SetHostCallbacks(nullptr); }
 AAX_Result IPlugAAX::EffectInit() {
   for (int i = 0; i < mPlug->NParams(); ++i) {
     const IParam* param = mPlug->GetParam(i);
-    AddParameter({AAXParamIDForIndex(i), param->GetName(), param->GetDefault(true), param->GetNumSteps(),
-                  param->GetCanAutomate()});
+    AddParameter({AAXParamIDForIndex(i), param->GetName(), param->GetDefault(true), param->GetNumSteps()});
   }
-  AddParameter({kBypassParamID, kBypassParamID, 0.0, 2, true});
+  AddParameter({kBypassParamID, kBypassParamID, 0.0, 2});
 
   // A rate the host cannot give, or one the plug-in is not run at, keeps the previous one.
   AAX_CSampleRate sampleRate = 0.0;

@@ -41,7 +41,6 @@ public:
   ~IPlugAAX() override;
 
   IPlug& GetPlug() { return *mPlug; }
-  const IPlug& GetPlug() const { return *mPlug; }
   bool IsBypassed() const { return mBypass.load(std::memory_order_acquire); }
 
   AAX_Result Uninitialize() override;

@@ -25,10 +25,8 @@ public:
   }
 
   int Size() const { return static_cast<int>(mBytes.size()); }
-  const uint8_t* GetData() const { return mBytes.data(); }
   uint8_t* GetData() { return mBytes.data(); }
   void Resize(int size) { mBytes.resize(size > 0 ? static_cast<size_t>(size) : 0); }
-  void Clear() { mBytes.clear(); }
 
 private:
   std::vector<uint8_t> mBytes;

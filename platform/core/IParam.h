@@ -81,7 +81,6 @@ public:
   // and keeps the previous value). Infinities clamp to the range ends.
   bool Set(double plainValue);
   bool SetNormalized(double normalizedValue);
-  void SetToDefault() { Set(mDefault); }
 
   // Conversions; both clamp. FromNormalized rounds integer parameters to whole values.
   double ToNormalized(double plainValue) const;
@@ -102,7 +101,6 @@ public:
   const char* GetGroup() const { return mGroup.c_str(); }
   EParamType Type() const { return mType; }
   EParamUnit Unit() const { return mUnit; }
-  int GetFlags() const { return mFlags; }
   bool GetStepped() const { return (mFlags & kFlagStepped) != 0; }
   bool GetCanAutomate() const { return (mFlags & kFlagCannotAutomate) == 0; }
   double GetDefault(bool normalized = false) const { return normalized ? ToNormalized(mDefault) : mDefault; }

@@ -36,12 +36,11 @@ void IEditorDelegate::OnParamChangeUI(int paramIdx, EParamSource /*source*/) {
 // ---------------------------------------------------------------------------------------------
 // IPluginBase
 
-IPluginBase::IPluginBase(const Config& config) : IGEditorDelegate(config.nParams), mConfig(config) {}
-
-void IPluginBase::GetPluginVersionStr(WDL_String& text) const {
-  const int version = mConfig.vendorVersion;
-  text.SetFormatted(32, "%d.%d.%d", (version >> 16) & 0xFFFF, (version >> 8) & 0xFF, version & 0xFF);
+void FormatVersion(int vendorVersion, WDL_String& text) {
+  text.SetFormatted(32, "%d.%d.%d", (vendorVersion >> 16) & 0xFFFF, (vendorVersion >> 8) & 0xFF, vendorVersion & 0xFF);
 }
+
+IPluginBase::IPluginBase(const Config& config) : IGEditorDelegate(config.nParams), mConfig(config) {}
 
 void IPluginBase::OnParamReset(EParamSource source) {
   for (int i = 0; i < NParams(); ++i) {
@@ -210,7 +209,6 @@ int IPlugProcessor::ParseChannelIOStr(const char* IOStr, WDL_PtrList<IOConfig>& 
 
 IPlugProcessor::IPlugProcessor(const Config& config)
   : mChannelIOStr(config.channelIOStr ? config.channelIOStr : ""),
-    mLatency(config.latency),
     mDoesMidiIn(config.plugDoesMidiIn),
     mDoesMidiOut(config.plugDoesMidiOut) {
   WDL_PtrList<IOConfig> configs;

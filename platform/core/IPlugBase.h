@@ -106,18 +106,16 @@ public:
   float mLastScale = 0.f;
 };
 
+// The text of a configuration record's 0xVVVVRRMM version: 0x00030000 gives "3.0.0".
+void FormatVersion(int vendorVersion, WDL_String& text);
+
 class IPluginBase : public IGEditorDelegate {
 public:
   explicit IPluginBase(const Config& config);
 
   const Config& GetConfig() const { return mConfig; }
   const char* GetPluginName() const { return mConfig.pluginName; }
-  const char* GetProductName() const { return mConfig.productName; }
-  const char* GetMfrName() const { return mConfig.mfrName; }
-  int GetPluginVersion() const { return mConfig.vendorVersion; }
-  void GetPluginVersionStr(WDL_String& text) const;  // "3.0.0"
-  int GetUniqueID() const { return mConfig.uniqueID; }
-  int GetMfrID() const { return mConfig.mfrID; }
+  void GetPluginVersionStr(WDL_String& text) const { FormatVersion(mConfig.vendorVersion, text); }
   bool IsInstrument() const { return mConfig.plugType == 1; }
   bool HasUI() const { return mConfig.plugHasUI; }
 
@@ -251,7 +249,6 @@ public:
 
   const char* GetChannelIOStr() const { return mChannelIOStr; }
   int MaxNChannels(ERoute direction) const { return direction == kInput ? mMaxNInChans : mMaxNOutChans; }
-  int GetLatency() const { return mLatency; }
   bool DoesMIDIIn() const { return mDoesMidiIn; }
   bool DoesMIDIOut() const { return mDoesMidiOut; }
 
@@ -269,7 +266,6 @@ private:
   const char* mChannelIOStr;
   int mMaxNInChans = 0;
   int mMaxNOutChans = 0;
-  int mLatency = 0;
   bool mDoesMidiIn = false;
   bool mDoesMidiOut = false;
 };

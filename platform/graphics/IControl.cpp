@@ -7,12 +7,12 @@
 #include "IPlugBase.h"
 
 IControl::IControl(const IRECT& bounds, int paramIdx, IActionFunction actionFunc)
-: mRECT(bounds), mTargetRECT(bounds), mActionFunc(std::move(actionFunc)) {
+: mRECT(bounds), mActionFunc(std::move(actionFunc)) {
   mVals.push_back({paramIdx, 0.0});
 }
 
 IControl::IControl(const IRECT& bounds, std::initializer_list<int> params, IActionFunction actionFunc)
-: mRECT(bounds), mTargetRECT(bounds), mActionFunc(std::move(actionFunc)) {
+: mRECT(bounds), mActionFunc(std::move(actionFunc)) {
   for (int paramIdx : params) mVals.push_back({paramIdx, 0.0});
   if (mVals.empty()) mVals.push_back({kNoParameter, 0.0});
 }
@@ -58,11 +58,6 @@ void IControl::SetValueToDefault(int valIdx) {
 int IControl::GetParamIdx(int valIdx) const {
   if (valIdx < 0 || valIdx >= NVals()) return kNoParameter;
   return mVals[static_cast<size_t>(valIdx)].paramIdx;
-}
-
-void IControl::SetParamIdx(int paramIdx, int valIdx) {
-  if (valIdx < 0 || valIdx >= NVals()) return;
-  mVals[static_cast<size_t>(valIdx)].paramIdx = paramIdx;
 }
 
 const IParam* IControl::GetParam(int valIdx) const {

@@ -50,8 +50,8 @@ public:
   virtual void OnRescale() {}
   // Called once right after the control is attached; GetUI() is set.
   virtual void OnAttached() {}
-  // Hit test in units; the default is the target rectangle.
-  virtual bool IsHit(float x, float y) const { return mTargetRECT.Contains(x, y); }
+  // Hit test in units; the default is the control's rectangle.
+  virtual bool IsHit(float x, float y) const { return mRECT.Contains(x, y); }
 
   // --- values
   int NVals() const { return static_cast<int>(mVals.size()); }
@@ -63,7 +63,6 @@ public:
   // Sets the linked parameter's default (normalised) and sends it as an edit.
   virtual void SetValueToDefault(int valIdx = kNoValIdx);
   int GetParamIdx(int valIdx = 0) const;
-  void SetParamIdx(int paramIdx, int valIdx = 0);
   // The linked parameter, or nullptr when there is none or the control is not attached.
   const IParam* GetParam(int valIdx = 0) const;
   // Which value a point edits; controls with one value always answer 0.
@@ -81,23 +80,15 @@ public:
   // A disabled control is drawn at blend weight 0.25 and gets no mouse events.
   virtual void SetDisabled(bool disable);
   bool IsDisabled() const { return mDisabled; }
-  void SetIgnoreMouse(bool ignore) { mIgnoreMouse = ignore; }
-  bool GetIgnoreMouse() const { return mIgnoreMouse; }
   bool GetMouseIsOver() const { return mMouseIsOver; }
   // A double click is handled as a second single click (switches, buttons).
   bool GetMouseDblAsSingleClick() const { return mDblAsSingleClick; }
-  void SetMouseDblAsSingleClick(bool single) { mDblAsSingleClick = single; }
 
   const IRECT& GetRECT() const { return mRECT; }
-  void SetRECT(const IRECT& bounds) { mRECT = bounds; mTargetRECT = bounds; SetDirty(false); }
-  const IRECT& GetTargetRECT() const { return mTargetRECT; }
-  void SetTargetRECT(const IRECT& bounds) { mTargetRECT = bounds; }
   const IBlend& GetBlend() const { return mBlend; }
-  void SetBlend(const IBlend& blend) { mBlend = blend; }
 
   int GetTag() const { return mTag; }
   const char* GetGroup() const { return mGroup.c_str(); }
-  void SetActionFunction(IActionFunction actionFunc) { mActionFunc = std::move(actionFunc); }
 
   // The graphics context the control is attached to; nullptr before it is attached.
   IGraphics* GetUI() const { return mGraphics; }
@@ -118,7 +109,6 @@ protected:
   };
 
   IRECT mRECT;
-  IRECT mTargetRECT;
   IRECT mPaintedRECT;
   IBlend mBlend;
   std::vector<ValInfo> mVals;
@@ -127,7 +117,6 @@ protected:
   std::string mGroup;
   bool mHide = false;
   bool mDisabled = false;
-  bool mIgnoreMouse = false;
   bool mMouseIsOver = false;
   bool mDblAsSingleClick = false;
   bool mDirty = true;  // a new control needs drawing
@@ -146,7 +135,6 @@ public:
   void RescaleBitmap(IGraphics& g);
   // The frame (1…N) for a normalised value: the nearest of N equally spaced positions.
   int FrameForValue(double value) const;
-  const IBitmap& GetBitmap() const { return mBitmap; }
 
 protected:
   IBitmap mBitmap;
@@ -165,7 +153,6 @@ public:
 
   EDirection GetDirection() const { return mDirection; }
   double GetGearing() const { return mGearing; }
-  void SetGearing(double gearing) { mGearing = gearing; }
   // The rectangle whose height (or width) the drag is measured against.
   virtual IRECT GetKnobDragBounds() const { return mRECT; }
 

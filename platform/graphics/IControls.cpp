@@ -156,7 +156,6 @@ void ICornerResizerControl::Draw(IGraphics& g) {
 void ICornerResizerControl::OnRescale() {
   if (IGraphics* ui = GetUI()) {
     mRECT = ui->GetBounds().GetFromBRHC(mSize, mSize).GetPadded(-1.f);
-    mTargetRECT = mRECT;
   }
 }
 

@@ -111,8 +111,6 @@ public:
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void OnMouseOut() override;
 
-  bool IsDragging() const { return mDragging; }
-
 private:
   float mSize;
   IColor mColor;

@@ -1,23 +1,16 @@
-// IGraphics.cpp — the graphics context: control list, mouse dispatch, resources, frames and
-// opening links. The cairo drawing is in IGraphicsCairo.cpp.
+// IGraphics.cpp — the graphics context: control list, mouse dispatch, resources, frames, the
+// redrawing of dirty areas and opening links. The drawing itself is the backend's
+// (IGraphicsCairo.cpp, IGraphicsGdiPlus.cpp).
 #include "IGraphics.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "IControls.h"
-#include "IGraphicsPrivate.h"
 #include "IGraphicsResources.h"
 #include "IPlugBase.h"
-
-extern char** environ;
 
 IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
 : mDelegate(delegate), mWidth(std::max(width, 1)), mHeight(std::max(height, 1)), mFPS(fps) {
@@ -33,8 +26,7 @@ IGraphics::~IGraphics() {
   mControls.clear();
   mBackground.reset();
   mCornerResizer.reset();
-  if (mContext) cairo_destroy(mContext);
-  if (mSurface) cairo_surface_destroy(mSurface);
+  mSurface.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -42,6 +34,14 @@ IGraphics::~IGraphics() {
 
 int IGraphics::GetRoundedScreenScale() const {
   return std::clamp(static_cast<int>(std::ceil(mScreenScale - 1e-4f)), 1, 3);
+}
+
+int IGraphics::PixelWidth() const {
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mWidth) * GetTotalScale())));
+}
+
+int IGraphics::PixelHeight() const {
+  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mHeight) * GetTotalScale())));
 }
 
 void IGraphics::Resize(int width, int height, float scale) {
@@ -55,7 +55,7 @@ void IGraphics::Resize(int width, int height, float scale) {
   CreateSurface();
   ForAllControls([](IControl& control) { control.OnRescale(); });
   SetAllControlsDirty();
-  PlatformResize();
+  if (mPlatform != nullptr) mPlatform->PlatformResize();
   if (sizeChanged && mLayoutOnResize) mDelegate.LayoutUI(this);
 }
 
@@ -65,7 +65,7 @@ void IGraphics::SetScreenScale(float scale) {
   CreateSurface();
   ForAllControls([](IControl& control) { control.OnRescale(); });
   SetAllControlsDirty();
-  PlatformResize();
+  if (mPlatform != nullptr) mPlatform->PlatformResize();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,7 +123,7 @@ void IGraphics::ForAllControls(const std::function<void(IControl&)>& func) {
 // Mouse
 
 bool IGraphics::IsMouseTarget(const IControl& control) const {
-  return !control.IsHidden() && !control.IsDisabled() && !control.GetIgnoreMouse();
+  return !control.IsHidden() && !control.IsDisabled();
 }
 
 IControl* IGraphics::GetMouseControl(float x, float y) const {
@@ -218,7 +218,7 @@ void IGraphics::ReleaseMouseCapture() { mMouseCapture = nullptr; }
 ECursor IGraphics::SetMouseCursor(ECursor cursor) {
   const ECursor previous = mCursor;
   mCursor = cursor;
-  PlatformSetCursor(cursor);
+  if (mPlatform != nullptr) mPlatform->PlatformSetCursor(cursor);
   return previous;
 }
 
@@ -226,22 +226,15 @@ ECursor IGraphics::SetMouseCursor(ECursor cursor) {
 // Links
 
 namespace {
-// Children started for the browser; reaped without blocking so none stays a zombie for long.
-std::vector<pid_t>& BrowserChildren() {
-  static std::vector<pid_t> children;
-  return children;
-}
-
-void ReapBrowserChildren() {
-  std::vector<pid_t>& children = BrowserChildren();
-  children.erase(std::remove_if(children.begin(), children.end(),
-                                [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
-                 children.end());
+bool StartsWith(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix)
+    if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+  return true;
 }
 
 bool IsWebAddress(const char* url) {
   if (url == nullptr) return false;
-  if (strncasecmp(url, "http://", 7) != 0 && strncasecmp(url, "https://", 8) != 0) return false;
+  if (!StartsWith(url, "http://") && !StartsWith(url, "https://")) return false;
   const size_t length = std::strlen(url);
   if (length > 4096) return false;
   for (size_t i = 0; i < length; ++i) {
@@ -250,48 +243,11 @@ bool IsWebAddress(const char* url) {
   }
   return true;
 }
-
-bool SpawnBrowser(const char* url) {
-  ReapBrowserChildren();
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  // The browser must not inherit the host's files, sockets and devices.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-#endif
-  // Nor its blocked or ignored signals.
-  posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return false;
-  }
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::string program = "xdg-open";
-  std::string address = url;
-  char* argv[] = {program.data(), address.data(), nullptr};
-  pid_t pid = 0;
-  const int result = posix_spawnp(&pid, "xdg-open", &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) return false;
-  BrowserChildren().push_back(pid);
-  return true;
-}
 }  // namespace
 
 bool IGraphics::OpenURL(const char* url, const char*, const char*, const char*) {
-  if (!IsWebAddress(url)) return false;
-  if (mOpenURLFunc) return mOpenURLFunc(url);
-  return SpawnBrowser(url);
+  if (!IsWebAddress(url) || mPlatform == nullptr) return false;
+  return mPlatform->PlatformOpenURL(url);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,6 +292,24 @@ const IFontData* IGraphics::FindFont(const char* fontID) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Pictures
+
+void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int bmpState, const IBlend* blend) {
+  if (!bitmap.IsValid()) return;
+  const int frame = std::clamp(bmpState, 1, bitmap.N()) - 1;
+  float srcX = 0.f, srcY = 0.f;
+  if (bitmap.GetFramesAreHorizontal())
+    srcX = static_cast<float>(frame) * static_cast<float>(bitmap.W()) / static_cast<float>(bitmap.N());
+  else
+    srcY = static_cast<float>(frame) * static_cast<float>(bitmap.H()) / static_cast<float>(bitmap.N());
+  // Only this frame: a rectangle larger than the frame shows nothing of the neighbouring ones.
+  const IRECT frameRect = bounds.GetFromTLHC(static_cast<float>(bitmap.FW()), static_cast<float>(bitmap.FH()));
+  const IRECT clip(bounds.L, bounds.T, std::min(bounds.R, frameRect.R), std::min(bounds.B, frameRect.B));
+  if (clip.W() <= 0.f || clip.H() <= 0.f) return;
+  DrawBitmap(bitmap, clip, srcX, srcY, blend);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Frames
 
 bool IGraphics::IsDirty() const {
@@ -364,7 +338,57 @@ void IGraphics::UpdateControlsFromDelegate() {
 }
 
 bool IGraphics::OnFrame() {
-  ReapBrowserChildren();
   UpdateControlsFromDelegate();
   return !Draw().Empty();
+}
+
+namespace {
+// The area in units widened to whole pixels.
+IRECT PixelAlignedArea(const IRECT& area, double scale) {
+  return IRECT(static_cast<float>(std::floor(area.L * scale) / scale), static_cast<float>(std::floor(area.T * scale) / scale),
+               static_cast<float>(std::ceil(area.R * scale) / scale), static_cast<float>(std::ceil(area.B * scale) / scale));
+}
+}  // namespace
+
+IRECT IGraphics::Draw() {
+  IRECT area;
+  bool anyDirty = false;
+  ForAllControls([&](IControl& control) {
+    if (!control.IsDirty()) return;
+    anyDirty = true;
+    // Hidden ones too: what they covered must be redrawn.
+    area = area.Union(control.GetRECT()).Union(control.GetPaintedRECT());
+  });
+  if (!anyDirty) return IRECT();
+  area = area.Intersect(GetBounds());
+  if (area.Empty()) {
+    ForAllControls([](IControl& control) { control.ClearDirty(); });
+    return IRECT();
+  }
+  area = PixelAlignedArea(area, GetTotalScale());
+
+  // Flags are cleared first, so a control that asks for a redraw while drawing gets the next frame.
+  ForAllControls([](IControl& control) { control.ClearDirty(); });
+  PaintArea(area);
+  // A control whose text reached past the area (shown for the first time, say) is painted whole.
+  IRECT painted = area;
+  ForAllControls([&](IControl& control) {
+    const bool overflows = !(control.GetPaintedRECT() == control.GetRECT());
+    if (overflows && !control.IsHidden() && control.GetRECT().Intersects(area))
+      painted = painted.Union(control.GetPaintedRECT());
+  });
+  painted = PixelAlignedArea(painted.Intersect(GetBounds()), GetTotalScale());
+  if (!(painted == area)) {
+    area = painted;
+    PaintArea(area);
+  }
+  FlushSurface();
+  return area;
+}
+
+void IGraphics::DrawAll() {
+  ClearSurface();
+  SetAllControlsDirty();
+  Draw();
+  FlushSurface();
 }

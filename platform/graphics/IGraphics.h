@@ -1,26 +1,31 @@
 // IGraphics.h — the graphics context of one open editor: its controls, its resources and its
 // drawing surface.
 //
-// Drawing goes into an off-screen cairo image surface of (width × scale) by (height × scale)
-// pixels, where scale is the draw scale (set by the corner handle) times the screen scale. A
-// window backend derives from IGraphics, overrides the Platform* hooks and presents the surface;
-// IGraphics itself is the off-screen backend (snapshots and tests).
+// Drawing goes into an off-screen surface of (width × scale) by (height × scale) pixels, where
+// scale is the draw scale (set by the corner handle) times the screen scale. The build picks the
+// drawing backend that fills it: cairo on Linux (IGraphicsCairo.cpp), GDI+ on Windows
+// (IGraphicsGdiPlus.cpp). Both lay text out and rasterise its glyphs with the same stb_truetype
+// code (IGraphicsText.h). With no window attached the context is an off-screen editor (snapshots
+// and tests).
 //
-// What a window backend does: open the editor with OpenEditorGraphics (IGraphicsEditor.h), passing
-// its screen scale; call OnFrame() FPS() times a second and present GetSurface() when it returns
-// true (or on expose); report pointer positions divided by GetTotalScale(); deliver the second
-// press of a double click as OnMouseDblClick instead of OnMouseDown (its release as OnMouseUp);
-// send motion with a button held as OnMouseDrag and without as OnMouseOver; send OnMouseOut when
-// the pointer leaves the window; resize the window to PixelWidth() × PixelHeight() in
-// PlatformResize; show the kind given to PlatformSetCursor; close with CloseEditorGraphics.
+// A window backend shows the context: it opens the editor with OpenEditorGraphics
+// (IGraphicsEditor.h), passing its screen scale, and attaches itself with SetPlatform, which gives
+// it the platform hooks (IGraphicsPlatform: the cursor kind, size changes, opening links). FPS()
+// times a second it calls OnFrame() (or UpdateControlsFromDelegate() and Draw(), which tells the
+// area redrawn) and presents what changed of GetSurface(), whose type the backend's header
+// defines (IGraphicsCairo.h, IGraphicsGdiPlus.h), and it presents the rest when the window system
+// asks. It reports pointer positions divided by GetTotalScale(); delivers the second press of
+// a double click as OnMouseDblClick instead of OnMouseDown (its release as OnMouseUp); sends motion
+// with a button held as OnMouseDrag and without as OnMouseOver; sends OnMouseOut when the pointer
+// leaves the window; detaches and closes with CloseEditorGraphics.
 //
 // Controls. AttachControl takes ownership and appends; the list is the drawing order and, reversed,
 // the order in which a mouse event is offered. The background (AttachBackground) is drawn beneath
 // every control and the corner handle (AttachCornerResizer) above them; neither is in the list.
 // Mouse events, in units:
 //  - the corner handle is offered every event first: a press inside it is its own;
-//  - otherwise a press goes to the last attached control that is shown, enabled, not ignoring the
-//    mouse, and contains the point; that control keeps the drags and the release (capture);
+//  - otherwise a press goes to the last attached control that is shown, enabled and contains the
+//    point; that control keeps the drags and the release (capture);
 //  - a press on a control linked to parameters begins their gestures with the delegate, the
 //    release ends them;
 //  - pointer movement without a button reaches controls only while EnableMouseOver(true): the
@@ -39,13 +44,27 @@
 #include "IControl.h"
 #include "IGraphicsStructs.h"
 
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-
 class IGEditorDelegate;
 class ICornerResizerControl;
 class ILayer;
 struct IFontData;
+class IDrawSurface;  // the backend's surface: IGraphicsCairo.h, IGraphicsGdiPlus.h
+
+// What a window backend does for the graphics context it shows (IGraphics::SetPlatform). Called on
+// the editor's thread, from inside the context's own calls (a control's mouse handler, a resize).
+class IGraphicsPlatform {
+public:
+  // The controls asked for this cursor kind: show it while the pointer is over the editor.
+  virtual void PlatformSetCursor(ECursor cursor) = 0;
+  // The drawing changed size (draw scale, screen scale or size in units): the surface is now
+  // PixelWidth() × PixelHeight() pixels and every control is dirty.
+  virtual void PlatformResize() = 0;
+  // Opens an address that passed OpenURL's check in the system browser; the result is OpenURL's.
+  virtual bool PlatformOpenURL(const char* url) = 0;
+
+protected:
+  ~IGraphicsPlatform() = default;
+};
 
 class IGraphics {
 public:
@@ -72,13 +91,12 @@ public:
   int PixelHeight() const;
 
   // Sets size (units) and draw scale (clamped to the scale range), rebuilds the surface, tells
-  // every control (OnRescale), the backend (PlatformResize), and runs the layout again when the
+  // every control (OnRescale), the window (PlatformResize), and runs the layout again when the
   // corner handle asked for that and the size in units changed. Everything is redrawn.
   void Resize(int width, int height, float scale);
   void SetScale(float scale) { Resize(mWidth, mHeight, scale); }
   // Set by the window backend before the layout runs (HiDPI screens); 1 by default.
   void SetScreenScale(float scale);
-  void SetScaleRange(float lo, float hi) { mMinScale = lo; mMaxScale = hi; }
   float GetMinScale() const { return mMinScale; }
   float GetMaxScale() const { return mMaxScale; }
 
@@ -115,27 +133,26 @@ public:
   void OnMouseOut();
   // The control that would take an event at (x, y) (the corner handle first), or nullptr.
   IControl* GetMouseControl(float x, float y) const;
-  IControl* GetCapturedControl() const { return mMouseCapture; }
-  IControl* GetMouseOverControl() const { return mMouseOver; }
   void ReleaseMouseCapture();
 
-  // Sets the cursor kind and returns the kind in force before.
+  // Sets the cursor kind (the window shows it) and returns the kind in force before.
   ECursor SetMouseCursor(ECursor cursor = ECursor::ARROW);
   ECursor GetMouseCursor() const { return mCursor; }
 
-  // Opens an http:// or https:// address in the system browser: xdg-open is started directly,
-  // never through a shell. Anything else (or a control character in it) is refused: false.
-  // windowTitle, confirmMsg and errMsg are accepted for the framework's signature; no question is
-  // asked and no message shown.
+  // Opens an http:// or https:// address in the system browser through the window's
+  // PlatformOpenURL. Anything else (or a control character in it) is refused: false; so is every
+  // address while no window is attached. windowTitle, confirmMsg and errMsg are accepted for the
+  // framework's signature; no question is asked and no message shown.
   bool OpenURL(const char* url, const char* windowTitle = nullptr, const char* confirmMsg = nullptr,
                const char* errMsg = nullptr);
-  // Replaces the browser launch (tests, or a host that opens links itself). Called only with
-  // addresses that passed the check; its result is OpenURL's.
-  std::function<bool(const char* url)> mOpenURLFunc;
+
+  // The window showing this context, or nullptr (off-screen). It receives the platform hooks.
+  void SetPlatform(IGraphicsPlatform* platform) { mPlatform = platform; }
 
   // --- resources. Looked up by name in the resource folders, in order: the VESK_RESOURCES
   // environment variable, the folders added with SetResourcePath/AddResourcePath, the Resources
-  // folder of the bundle holding this module; finally the name is taken as a path.
+  // folder of the bundle holding this module (Linux); then the name taken as a path. On Windows
+  // the module's own resources come last (IGraphicsWinResources.h).
   void SetResourcePath(const char* path);  // replaces the added folders
   void AddResourcePath(const char* path);
   std::vector<std::string> GetResourcePaths() const;
@@ -155,11 +172,11 @@ public:
   bool HasFont(const char* fontID) const;
 
   // --- drawing, in units; blend nullptr means source-over at full weight
+  // Shapes are antialiased. Of the blend methods, the GDI+ backend has source-over and Clobber
+  // (copy); it draws the others as source-over.
   void FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr);
-  void DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend = nullptr, float thickness = 1.f);
   void FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
                     const IBlend* blend = nullptr);
-  void FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend = nullptr);
   void DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend = nullptr,
                 float thickness = 1.f);
   // Frame bmpState (1-based, clamped to 1…N) drawn at bounds' top-left corner at its size in
@@ -199,27 +216,30 @@ public:
   void UpdateControlsFromDelegate();
 
   // --- the surface
-  cairo_surface_t* GetSurface() const { return mSurface; }
+  IDrawSurface* GetSurface() const { return mSurface.get(); }
   // Writes the surface as PNG. False when it could not be written.
   bool WritePNG(const char* path) const;
   // One pixel of the surface (pixels, not units), un-premultiplied; transparent black outside.
   IColor ReadPixel(int x, int y) const;
 
-protected:
-  // Window backend hooks; the off-screen context does nothing in them.
-  virtual void PlatformSetCursor(ECursor /*cursor*/) {}
-  virtual void PlatformResize() {}  // the surface changed size
-
 private:
-  friend class ICornerResizerControl;
-
+  // The drawing backend's part (IGraphicsCairo.cpp or IGraphicsGdiPlus.cpp):
+  // a new surface for the current size and scale, all black;
   void CreateSurface();
+  // the whole surface painted black;
+  void ClearSurface();
+  // the area clipped, painted black and the shown controls that meet it drawn in attach order,
+  // each control's painted area noted;
   void PaintArea(const IRECT& area);
+  // every pending drawing operation finished, so the surface's pixels can be read or presented.
+  void FlushSurface();
+  struct SurfaceDeleter {
+    void operator()(IDrawSurface* surface) const;
+  };
+
   void BeginParamGestures(IControl& control);
   void EndParamGestures();
   bool IsMouseTarget(const IControl& control) const;
-  void SetSourceColor(const IColor& color, const IBlend* blend);
-  void ApplyBlend(const IBlend* blend);
   const IFontData* FindFont(const char* fontID) const;
   std::string FindResource(const char* name) const;
 
@@ -238,6 +258,7 @@ private:
   EUIResizerMode mResizerMode = EUIResizerMode::Scale;
   bool mLayoutOnResize = false;
 
+  IGraphicsPlatform* mPlatform = nullptr;  // the window, not owned
   bool mEnableMouseOver = false;
   IControl* mMouseCapture = nullptr;
   IControl* mMouseOver = nullptr;
@@ -245,10 +266,9 @@ private:
   std::vector<int> mOpenGestures;  // parameters whose gesture began at the last press
 
   std::vector<std::string> mResourcePaths;
-  std::map<std::string, std::shared_ptr<APIBitmap>> mBitmapCache;  // by file path
+  std::map<std::string, std::shared_ptr<APIBitmap>> mBitmapCache;  // by where it was found
   std::map<std::string, std::shared_ptr<IFontData>> mFonts;         // by font identifier
 
-  cairo_surface_t* mSurface = nullptr;
-  cairo_t* mContext = nullptr;
+  std::unique_ptr<IDrawSurface, SurfaceDeleter> mSurface;
   IRECT mPainted;  // what the control being drawn has painted so far (text can pass its bounds)
 };

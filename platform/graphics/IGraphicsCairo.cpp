@@ -15,8 +15,10 @@
 
 #include "IControls.h"
 #include "IGraphics.h"
+#include "IGraphicsCairo.h"
 #include "IGraphicsPrivate.h"
 #include "IGraphicsResources.h"
+#include "IGraphicsText.h"
 
 // ---------------------------------------------------------------------------------------------
 // Handles
@@ -87,55 +89,6 @@ cairo_surface_t* DecodePicture(const std::string& path) {
   return surface;
 }
 
-// Decodes UTF-8; a malformed sequence gives U+FFFD for its first byte and decoding goes on.
-std::vector<uint32_t> DecodeUTF8(const char* str) {
-  std::vector<uint32_t> codepoints;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(str);
-  while (*p) {
-    uint32_t cp = 0xFFFD;
-    int extra = 0;
-    if (*p < 0x80) { cp = *p; }
-    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1Fu; extra = 1; }
-    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0Fu; extra = 2; }
-    else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07u; extra = 3; }
-    else { codepoints.push_back(0xFFFD); ++p; continue; }
-    const unsigned char* start = p++;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i, ++p) {
-      if ((*p & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (*p & 0x3Fu);
-    }
-    if (!ok) { codepoints.push_back(0xFFFD); p = start + 1; continue; }
-    codepoints.push_back(cp);
-  }
-  return codepoints;
-}
-
-struct TextRun {
-  std::vector<int> glyphs;
-  std::vector<double> x;  // pen position of each glyph, pixels from the run's start
-  double width = 0.0;     // pixels
-};
-
-TextRun LayoutText(const IFontData& font, const char* str, float pixelHeight) {
-  TextRun run;
-  const float scale = stbtt_ScaleForPixelHeight(&font.info, pixelHeight);
-  double pen = 0.0;
-  int previous = 0;
-  for (uint32_t cp : DecodeUTF8(str)) {
-    const int glyph = stbtt_FindGlyphIndex(&font.info, static_cast<int>(cp));
-    if (previous != 0) pen += stbtt_GetGlyphKernAdvance(&font.info, previous, glyph) * scale;
-    run.glyphs.push_back(glyph);
-    run.x.push_back(pen);
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&font.info, glyph, &advance, &bearing);
-    pen += advance * scale;
-    previous = glyph;
-  }
-  run.width = pen;
-  return run;
-}
-
 constexpr size_t kMaxCachedGlyphs = 4096;  // rescaling makes new sizes; the cache starts over
 
 const IGlyph& GetGlyph(IFontData& font, int glyph, float pixelHeight, int quarter) {
@@ -175,36 +128,40 @@ const IGlyph& GetGlyph(IFontData& font, int glyph, float pixelHeight, int quarte
 // ---------------------------------------------------------------------------------------------
 // Surface
 
-int IGraphics::PixelWidth() const {
-  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mWidth) * GetTotalScale())));
-}
-
-int IGraphics::PixelHeight() const {
-  return std::max(1, static_cast<int>(std::lround(static_cast<double>(mHeight) * GetTotalScale())));
-}
-
-void IGraphics::CreateSurface() {
-  if (mContext) cairo_destroy(mContext);
-  if (mSurface) cairo_surface_destroy(mSurface);
-  mSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PixelWidth(), PixelHeight());
-  mContext = cairo_create(mSurface);
-  const double scale = GetTotalScale();
+IDrawSurface::IDrawSurface(int pixelWidth, int pixelHeight, double scale)
+: mSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight)),
+  mContext(cairo_create(mSurface)) {
   cairo_scale(mContext, scale, scale);
 }
 
+IDrawSurface::~IDrawSurface() {
+  cairo_destroy(mContext);
+  cairo_surface_destroy(mSurface);
+}
+
+void IGraphics::SurfaceDeleter::operator()(IDrawSurface* surface) const { delete surface; }
+
+void IGraphics::CreateSurface() {
+  mSurface.reset();
+  mSurface.reset(new IDrawSurface(PixelWidth(), PixelHeight(), GetTotalScale()));
+}
+
+void IGraphics::FlushSurface() { cairo_surface_flush(mSurface->Surface()); }
+
 bool IGraphics::WritePNG(const char* path) const {
   if (path == nullptr || mSurface == nullptr) return false;
-  cairo_surface_flush(mSurface);
-  return cairo_surface_write_to_png(mSurface, path) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_flush(mSurface->Surface());
+  return cairo_surface_write_to_png(mSurface->Surface(), path) == CAIRO_STATUS_SUCCESS;
 }
 
 IColor IGraphics::ReadPixel(int x, int y) const {
-  if (mSurface == nullptr || x < 0 || y < 0 || x >= cairo_image_surface_get_width(mSurface) ||
-      y >= cairo_image_surface_get_height(mSurface))
+  cairo_surface_t* const surface = mSurface ? mSurface->Surface() : nullptr;
+  if (surface == nullptr || x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) ||
+      y >= cairo_image_surface_get_height(surface))
     return IColor(0, 0, 0, 0);
-  cairo_surface_flush(mSurface);
-  const unsigned char* data = cairo_image_surface_get_data(mSurface);
-  const int stride = cairo_image_surface_get_stride(mSurface);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
   const uint32_t p = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride))[x];
   const int a = static_cast<int>(p >> 24);
   if (a == 0) return IColor(0, 0, 0, 0);
@@ -276,7 +233,7 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName) {
   if (font->data.size() < 12 || font->data.size() > (64u << 20)) return false;
   const int offset = stbtt_GetFontOffsetForIndex(font->data.data(), 0);
   if (offset < 0 || !stbtt_InitFont(&font->info, font->data.data(), offset)) return false;
-  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, &font->lineGap);
+  stbtt_GetFontVMetrics(&font->info, &font->ascent, &font->descent, nullptr);
   if (font->ascent - font->descent <= 0) return false;
   mFonts[fontID] = std::move(font);
   return true;
@@ -285,117 +242,89 @@ bool IGraphics::LoadFont(const char* fontID, const char* fileName) {
 // ---------------------------------------------------------------------------------------------
 // Shapes
 
-void IGraphics::SetSourceColor(const IColor& color, const IBlend* blend) {
-  cairo_set_source_rgba(mContext, color.R / 255.0, color.G / 255.0, color.B / 255.0,
-                        color.A / 255.0 * BlendWeight(blend));
+namespace {
+void SetSourceColor(cairo_t* cr, const IColor& color, const IBlend* blend) {
+  cairo_set_source_rgba(cr, color.R / 255.0, color.G / 255.0, color.B / 255.0, color.A / 255.0 * BlendWeight(blend));
 }
 
-void IGraphics::ApplyBlend(const IBlend* blend) { cairo_set_operator(mContext, CairoOperator(blend)); }
+void ApplyBlend(cairo_t* cr, const IBlend* blend) { cairo_set_operator(cr, CairoOperator(blend)); }
+}  // namespace
 
 void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend* blend) {
-  cairo_save(mContext);
-  ApplyBlend(blend);
-  SetSourceColor(color, blend);
-  cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
-  cairo_fill(mContext);
-  cairo_restore(mContext);
-}
-
-void IGraphics::DrawRect(const IColor& color, const IRECT& bounds, const IBlend* blend, float thickness) {
-  cairo_save(mContext);
-  ApplyBlend(blend);
-  SetSourceColor(color, blend);
-  cairo_set_line_width(mContext, thickness);
-  cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
-  cairo_stroke(mContext);
-  cairo_restore(mContext);
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  ApplyBlend(cr, blend);
+  SetSourceColor(cr, color, blend);
+  cairo_rectangle(cr, bounds.L, bounds.T, bounds.W(), bounds.H());
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, float y2, float x3, float y3,
                              const IBlend* blend) {
-  cairo_save(mContext);
-  ApplyBlend(blend);
-  SetSourceColor(color, blend);
-  cairo_move_to(mContext, x1, y1);
-  cairo_line_to(mContext, x2, y2);
-  cairo_line_to(mContext, x3, y3);
-  cairo_close_path(mContext);
-  cairo_fill(mContext);
-  cairo_restore(mContext);
-}
-
-void IGraphics::FillCircle(const IColor& color, float cx, float cy, float r, const IBlend* blend) {
-  cairo_save(mContext);
-  ApplyBlend(blend);
-  SetSourceColor(color, blend);
-  cairo_arc(mContext, cx, cy, r, 0.0, 2.0 * M_PI);
-  cairo_fill(mContext);
-  cairo_restore(mContext);
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  ApplyBlend(cr, blend);
+  SetSourceColor(cr, color, blend);
+  cairo_move_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  cairo_line_to(cr, x3, y3);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 void IGraphics::DrawLine(const IColor& color, float x1, float y1, float x2, float y2, const IBlend* blend,
                          float thickness) {
-  cairo_save(mContext);
-  ApplyBlend(blend);
-  SetSourceColor(color, blend);
-  cairo_set_line_width(mContext, thickness);
-  cairo_move_to(mContext, x1, y1);
-  cairo_line_to(mContext, x2, y2);
-  cairo_stroke(mContext);
-  cairo_restore(mContext);
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  ApplyBlend(cr, blend);
+  SetSourceColor(cr, color, blend);
+  cairo_set_line_width(cr, thickness);
+  cairo_move_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Pictures, SVG and layers
 
-void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int bmpState, const IBlend* blend) {
-  if (!bitmap.IsValid()) return;
-  const int frame = std::clamp(bmpState, 1, bitmap.N()) - 1;
-  float srcX = 0.f, srcY = 0.f;
-  if (bitmap.GetFramesAreHorizontal())
-    srcX = static_cast<float>(frame) * static_cast<float>(bitmap.W()) / static_cast<float>(bitmap.N());
-  else
-    srcY = static_cast<float>(frame) * static_cast<float>(bitmap.H()) / static_cast<float>(bitmap.N());
-  // Only this frame: a rectangle larger than the frame shows nothing of the neighbouring ones.
-  const IRECT frameRect = bounds.GetFromTLHC(static_cast<float>(bitmap.FW()), static_cast<float>(bitmap.FH()));
-  const IRECT clip(bounds.L, bounds.T, std::min(bounds.R, frameRect.R), std::min(bounds.B, frameRect.B));
-  if (clip.W() <= 0.f || clip.H() <= 0.f) return;
-  DrawBitmap(bitmap, clip, srcX, srcY, blend);
-}
-
 void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, float srcX, float srcY, const IBlend* blend) {
   const APIBitmap* picture = bitmap.GetAPIBitmap();
   if (picture == nullptr || bounds.W() <= 0.f || bounds.H() <= 0.f) return;
   const double pictureScale = 1.0 / picture->GetScale();  // picture pixels to units
-  cairo_save(mContext);
-  cairo_rectangle(mContext, bounds.L, bounds.T, bounds.W(), bounds.H());
-  cairo_clip(mContext);
-  ApplyBlend(blend);
-  cairo_translate(mContext, bounds.L - srcX, bounds.T - srcY);
-  cairo_scale(mContext, pictureScale, pictureScale);
-  cairo_set_source_surface(mContext, picture->GetSurface(), 0.0, 0.0);
-  cairo_pattern_set_filter(cairo_get_source(mContext), CAIRO_FILTER_GOOD);
-  cairo_paint_with_alpha(mContext, BlendWeight(blend));
-  cairo_restore(mContext);
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  cairo_rectangle(cr, bounds.L, bounds.T, bounds.W(), bounds.H());
+  cairo_clip(cr);
+  ApplyBlend(cr, blend);
+  cairo_translate(cr, bounds.L - srcX, bounds.T - srcY);
+  cairo_scale(cr, pictureScale, pictureScale);
+  cairo_set_source_surface(cr, picture->GetSurface(), 0.0, 0.0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint_with_alpha(cr, BlendWeight(blend));
+  cairo_restore(cr);
 }
 
 void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* blend) {
   const APISVG* doc = svg.GetAPISVG();
   if (doc == nullptr || bounds.W() <= 0.f || bounds.H() <= 0.f) return;
   const float weight = BlendWeight(blend);
-  cairo_save(mContext);
-  ApplyBlend(blend);
-  if (weight < 1.f) cairo_push_group(mContext);
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  ApplyBlend(cr, blend);
+  if (weight < 1.f) cairo_push_group(cr);
   // The view port fits the document in proportion, centred.
   const RsvgRectangle viewport{bounds.L, bounds.T, bounds.W(), bounds.H()};
   GError* error = nullptr;
-  rsvg_handle_render_document(static_cast<RsvgHandle*>(doc->GetHandle()), mContext, &viewport, &error);
+  rsvg_handle_render_document(static_cast<RsvgHandle*>(doc->GetHandle()), cr, &viewport, &error);
   if (error) g_error_free(error);
   if (weight < 1.f) {
-    cairo_pop_group_to_source(mContext);
-    cairo_paint_with_alpha(mContext, weight);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, weight);
   }
-  cairo_restore(mContext);
+  cairo_restore(cr);
 }
 
 std::shared_ptr<ILayer> IGraphics::RenderSVGToLayer(const ISVG& svg, const IRECT& bounds) {
@@ -424,13 +353,14 @@ void IGraphics::DrawLayer(const std::shared_ptr<ILayer>& layer, const IBlend* bl
   if (!layer) return;
   const IRECT& bounds = layer->GetBounds();
   const double toUnits = 1.0 / layer->GetScale();
-  cairo_save(mContext);
-  ApplyBlend(blend);
-  cairo_translate(mContext, bounds.L, bounds.T);
-  cairo_scale(mContext, toUnits, toUnits);
-  cairo_set_source_surface(mContext, layer->GetSurface(), 0.0, 0.0);
-  cairo_paint_with_alpha(mContext, BlendWeight(blend));
-  cairo_restore(mContext);
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  ApplyBlend(cr, blend);
+  cairo_translate(cr, bounds.L, bounds.T);
+  cairo_scale(cr, toUnits, toUnits);
+  cairo_set_source_surface(cr, layer->GetSurface(), 0.0, 0.0);
+  cairo_paint_with_alpha(cr, BlendWeight(blend));
+  cairo_restore(cr);
 }
 
 bool IGraphics::LayerIsValid(const std::shared_ptr<ILayer>& layer) const {
@@ -443,7 +373,7 @@ bool IGraphics::LayerIsValid(const std::shared_ptr<ILayer>& layer) const {
 IRECT IGraphics::MeasureText(const IText& text, const char* str) const {
   const IFontData* font = FindFont(text.mFont);
   if (font == nullptr || str == nullptr || !(text.mSize > 0.f)) return IRECT();
-  const TextRun run = LayoutText(*font, str, text.mSize);
+  const TextRun run = LayoutText(font->info, str, text.mSize);
   return IRECT(0.f, 0.f, static_cast<float>(run.width), text.mSize);
 }
 
@@ -453,122 +383,58 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
   const double scale = GetTotalScale();
   const float pixelHeight = static_cast<float>(text.mSize * scale);
   if (!(pixelHeight > 0.f) || pixelHeight > 2048.f) return;
-  const TextRun run = LayoutText(*font, str, pixelHeight);
+  const TextRun run = LayoutText(font->info, str, pixelHeight);
+  const TextPlacement place = PlaceText(text, bounds, run.width / scale, font->ascent, font->descent);
+  mPainted = mPainted.Union(place.reach);
 
-  // Anchor in units: the run's left end and its baseline. The font's height (ascent - descent)
-  // equals the text size; middle alignment puts the centre of that band on the rectangle's middle.
-  const double width = run.width / scale;
-  double left = bounds.L;
-  if (text.mAlign == EAlign::Center) left = bounds.MW() - 0.5 * width;
-  else if (text.mAlign == EAlign::Far) left = bounds.R - width;
-  const double fontHeight = font->ascent - font->descent;
-  double baseline = bounds.MH() + 0.5 * (font->ascent + font->descent) / fontHeight * text.mSize;
-  if (text.mVAlign == EVAlign::Top) baseline = bounds.T + font->ascent / fontHeight * text.mSize;
-  else if (text.mVAlign == EVAlign::Bottom) baseline = bounds.B + font->descent / fontHeight * text.mSize;
-
-  // Text is not clipped to its rectangle: note how far it reaches.
-  const double top = baseline - font->ascent / fontHeight * text.mSize;
-  const double bottom = baseline - font->descent / fontHeight * text.mSize;
-  const IRECT reach = text.mAngle != 0.f ? bounds : IRECT(static_cast<float>(left), static_cast<float>(top),
-                                                           static_cast<float>(left + width), static_cast<float>(bottom));
-  mPainted = mPainted.Union(reach);
-
-  cairo_save(mContext);
-  cairo_identity_matrix(mContext);  // glyphs are placed in pixels
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  cairo_identity_matrix(cr);  // glyphs are placed in pixels
   if (text.mAngle != 0.f) {
-    cairo_translate(mContext, bounds.MW() * scale, bounds.MH() * scale);
-    cairo_rotate(mContext, text.mAngle * M_PI / 180.0);
-    cairo_translate(mContext, -bounds.MW() * scale, -bounds.MH() * scale);
+    cairo_translate(cr, bounds.MW() * scale, bounds.MH() * scale);
+    cairo_rotate(cr, text.mAngle * M_PI / 180.0);
+    cairo_translate(cr, -bounds.MW() * scale, -bounds.MH() * scale);
   }
-  ApplyBlend(blend);
-  SetSourceColor(text.mFGColor, blend);
-  const double originX = left * scale;
-  const double originY = std::round(baseline * scale);
+  ApplyBlend(cr, blend);
+  SetSourceColor(cr, text.mFGColor, blend);
+  const double originX = place.left * scale;
+  const double originY = std::round(place.baseline * scale);
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
-    const double x = originX + run.x[i];
-    const double whole = std::floor(x);
-    const int quarter = std::clamp(static_cast<int>((x - whole) * 4.0), 0, 3);
-    const IGlyph& glyph = GetGlyph(*font, run.glyphs[i], pixelHeight, quarter);
-    if (glyph.surface) cairo_mask_surface(mContext, glyph.surface, whole + glyph.x0, originY + glyph.y0);
+    const GlyphOrigin origin = SplitGlyphPosition(originX + run.x[i]);
+    const IGlyph& glyph = GetGlyph(*font, run.glyphs[i], pixelHeight, origin.quarter);
+    if (glyph.surface) cairo_mask_surface(cr, glyph.surface, origin.whole + glyph.x0, originY + glyph.y0);
   }
-  cairo_restore(mContext);
+  cairo_restore(cr);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Redrawing
 
-namespace {
-// The area in units widened to whole pixels.
-IRECT PixelAlignedArea(const IRECT& area, double scale) {
-  return IRECT(static_cast<float>(std::floor(area.L * scale) / scale), static_cast<float>(std::floor(area.T * scale) / scale),
-               static_cast<float>(std::ceil(area.R * scale) / scale), static_cast<float>(std::ceil(area.B * scale) / scale));
-}
-}  // namespace
-
-IRECT IGraphics::Draw() {
-  IRECT area;
-  bool anyDirty = false;
-  ForAllControls([&](IControl& control) {
-    if (!control.IsDirty()) return;
-    anyDirty = true;
-    // Hidden ones too: what they covered must be redrawn.
-    area = area.Union(control.GetRECT()).Union(control.GetPaintedRECT());
-  });
-  if (!anyDirty) return IRECT();
-  area = area.Intersect(GetBounds());
-  if (area.Empty()) {
-    ForAllControls([](IControl& control) { control.ClearDirty(); });
-    return IRECT();
-  }
-  area = PixelAlignedArea(area, GetTotalScale());
-
-  // Flags are cleared first, so a control that asks for a redraw while drawing gets the next frame.
-  ForAllControls([](IControl& control) { control.ClearDirty(); });
-  PaintArea(area);
-  // A control whose text reached past the area (shown for the first time, say) is painted whole.
-  IRECT painted = area;
-  ForAllControls([&](IControl& control) {
-    const bool overflows = !(control.GetPaintedRECT() == control.GetRECT());
-    if (overflows && !control.IsHidden() && control.GetRECT().Intersects(area))
-      painted = painted.Union(control.GetPaintedRECT());
-  });
-  painted = PixelAlignedArea(painted.Intersect(GetBounds()), GetTotalScale());
-  if (!(painted == area)) {
-    area = painted;
-    PaintArea(area);
-  }
-  cairo_surface_flush(mSurface);
-  return area;
+void IGraphics::ClearSurface() {
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 1.0);
+  cairo_paint(cr);
+  cairo_restore(cr);
 }
 
-// Paints the shown controls that meet the area, in attach order, clipped to it; each control's
-// painted area is noted.
 void IGraphics::PaintArea(const IRECT& area) {
-  cairo_save(mContext);
-  cairo_rectangle(mContext, area.L, area.T, area.W(), area.H());
-  cairo_clip(mContext);
-  cairo_set_operator(mContext, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(mContext, 0.0, 0.0, 0.0, 1.0);  // where nothing is drawn a window shows black
-  cairo_paint(mContext);
-  cairo_set_operator(mContext, CAIRO_OPERATOR_OVER);
+  cairo_t* const cr = mSurface->Context();
+  cairo_save(cr);
+  cairo_rectangle(cr, area.L, area.T, area.W(), area.H());
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 1.0);  // where nothing is drawn a window shows black
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   ForAllControls([&](IControl& control) {
     if (control.IsHidden() || !control.GetRECT().Intersects(area)) return;
     mPainted = control.GetRECT();
-    cairo_save(mContext);
+    cairo_save(cr);
     control.Draw(*this);
-    cairo_restore(mContext);
+    cairo_restore(cr);
     control.SetPaintedRECT(mPainted);
   });
-  cairo_restore(mContext);
-}
-
-void IGraphics::DrawAll() {
-  cairo_save(mContext);
-  cairo_set_operator(mContext, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(mContext, 0.0, 0.0, 0.0, 1.0);
-  cairo_paint(mContext);
-  cairo_restore(mContext);
-  SetAllControlsDirty();
-  Draw();
-  cairo_surface_flush(mSurface);
+  cairo_restore(cr);
 }

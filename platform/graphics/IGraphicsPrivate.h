@@ -1,6 +1,6 @@
-// IGraphicsPrivate.h — what the drawing layer keeps behind its handles: decoded pictures, parsed
-// SVG documents, layers and fonts. Only the layer's own sources and its window backends include
-// this; controls and the product see the handles of IGraphicsStructs.h.
+// IGraphicsPrivate.h — what the cairo backend keeps behind the drawing layer's handles: decoded
+// pictures, parsed SVG documents, layers and fonts. Only the backend's own source includes this;
+// controls, windows and the product see the handles of IGraphicsStructs.h.
 #pragma once
 
 #include <cairo.h>
@@ -88,7 +88,6 @@ struct IFontData {
   stbtt_fontinfo info{};
   int ascent = 0;   // font units, above the baseline
   int descent = 0;  // font units, below the baseline (negative)
-  int lineGap = 0;
   // Keyed by glyph index, pixel height × 64 and horizontal sub-pixel shift in quarters.
   std::map<std::tuple<int, int, int>, IGlyph> glyphs;
 };

@@ -1,8 +1,10 @@
 // IGraphicsResources.cpp — resource file lookup by name, scale and folder.
 #include "IGraphicsResources.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,19 +46,21 @@ std::string FindBitmapFile(const std::vector<std::string>& dirs, const std::stri
 }
 
 namespace {
-void ModuleAnchor() {}
+[[maybe_unused]] void ModuleAnchor() {}
 }  // namespace
 
 std::vector<std::string> DefaultResourcePaths() {
   std::vector<std::string> paths;
   if (const char* env = std::getenv("VESK_RESOURCES"); env != nullptr && env[0] != '\0') paths.emplace_back(env);
-
-  // The module holding this code: inside a bundle it is …/Contents/<arch>/<name>.so.
+#ifndef _WIN32
+  // The module holding this code: inside a bundle it is …/Contents/<arch>/<name>.so. (A Windows
+  // module carries its assets as resources instead.)
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&ModuleAnchor), &info) != 0 && info.dli_fname != nullptr) {
     const std::string module = info.dli_fname;
     const size_t contents = module.rfind("/Contents/");
     if (contents != std::string::npos) paths.push_back(module.substr(0, contents) + "/Contents/Resources");
   }
+#endif
   return paths;
 }

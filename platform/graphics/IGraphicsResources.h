@@ -16,6 +16,7 @@ std::string FindResourceFile(const std::vector<std::string>& dirs, const std::st
 std::string FindBitmapFile(const std::vector<std::string>& dirs, const std::string& name, int targetScale,
                            int& foundScale, std::vector<std::string>* tried = nullptr);
 
-// The default resource folders: VESK_RESOURCES when set, then the Resources folder of the bundle
-// that holds the module this code is linked into (…/Contents/<arch>/X.so → …/Contents/Resources).
+// The default resource folders: VESK_RESOURCES when set, then (not on Windows, whose module holds
+// its assets as resources) the Resources folder of the bundle that holds the module this code is
+// linked into (…/Contents/<arch>/X.so → …/Contents/Resources).
 std::vector<std::string> DefaultResourcePaths();

@@ -47,20 +47,15 @@ struct IColor {
 
   constexpr IColor(int a = 255, int r = 0, int g = 0, int b = 0) : A(a), R(r), G(g), B(b) {}
   constexpr bool operator==(const IColor& o) const { return A == o.A && R == o.R && G == o.G && B == o.B; }
-  constexpr bool operator!=(const IColor& o) const { return !(*this == o); }
 };
 
-constexpr IColor COLOR_TRANSPARENT(0, 0, 0, 0);
 constexpr IColor COLOR_TRANSLUCENT(10, 0, 0, 0);
 constexpr IColor COLOR_BLACK(255, 0, 0, 0);
 constexpr IColor COLOR_WHITE(255, 255, 255, 255);
 constexpr IColor COLOR_RED(255, 255, 0, 0);
 constexpr IColor COLOR_GREEN(255, 0, 255, 0);
 constexpr IColor COLOR_BLUE(255, 0, 0, 255);
-constexpr IColor COLOR_GRAY(255, 127, 127, 127);
-constexpr IColor COLOR_LIGHT_GRAY(255, 240, 240, 240);
 constexpr IColor COLOR_MID_GRAY(255, 200, 200, 200);
-constexpr IColor COLOR_DARK_GRAY(255, 70, 70, 70);
 constexpr IColor DEFAULT_BGCOLOR(0, 0, 0, 0);  // fully transparent
 constexpr IColor DEFAULT_TEXT_FGCOLOR = COLOR_BLACK;
 constexpr IColor DEFAULT_TEXTENTRY_BGCOLOR = COLOR_WHITE;
@@ -110,8 +105,6 @@ struct IText {
     std::strncpy(mFont, fontID ? fontID : "", kMaxFontNameLen - 1);
     mFont[kMaxFontNameLen - 1] = '\0';
   }
-  IText WithFGColor(const IColor& color) const { IText t = *this; t.mFGColor = color; return t; }
-  IText WithAlign(EAlign align) const { IText t = *this; t.mAlign = align; return t; }
 };
 
 // Size 14, black, "Roboto-Regular", centred both ways.
@@ -142,7 +135,6 @@ public:
   const char* GetResourceName() const { return mResourceName.c_str(); }
   bool IsValid() const { return mPicture != nullptr; }
   APIBitmap* GetAPIBitmap() const { return mPicture.get(); }
-  const std::shared_ptr<APIBitmap>& GetSharedAPIBitmap() const { return mPicture; }
 
 private:
   std::shared_ptr<APIBitmap> mPicture;
@@ -183,21 +175,15 @@ struct IRECT {
   IRECT(float x, float y, const IBitmap& bitmap)
   : L(x), T(y), R(x + static_cast<float>(bitmap.FW())), B(y + static_cast<float>(bitmap.FH())) {}
 
-  static IRECT MakeXYWH(float x, float y, float w, float h) { return IRECT(x, y, x + w, y + h); }
-
   bool Empty() const { return L == 0.f && T == 0.f && R == 0.f && B == 0.f; }
   float W() const { return R - L; }
   float H() const { return B - T; }
   float MW() const { return 0.5f * (L + R); }
   float MH() const { return 0.5f * (T + B); }
-  float Area() const { return W() * H(); }
 
   bool Contains(float x, float y) const {
     if (Empty()) return false;
     return x >= L && x < R && y >= T && y < B;
-  }
-  bool Contains(const IRECT& rhs) const {
-    return !Empty() && !rhs.Empty() && rhs.L >= L && rhs.R <= R && rhs.T >= T && rhs.B <= B;
   }
   bool Intersects(const IRECT& rhs) const {
     return !Empty() && !rhs.Empty() && rhs.L < R && rhs.R > L && rhs.T < B && rhs.B > T;
@@ -213,9 +199,6 @@ struct IRECT {
   }
 
   IRECT GetPadded(float padding) const { return IRECT(L - padding, T - padding, R + padding, B + padding); }
-  IRECT GetPadded(float l, float t, float r, float b) const { return IRECT(L + l, T + t, R + r, B + b); }
-  IRECT GetTranslated(float x, float y) const { return IRECT(L + x, T + y, R + x, B + y); }
-  IRECT GetScaled(float scale) const { return IRECT(L * scale, T * scale, R * scale, B * scale); }
   // Corners of the given size taken from inside this rectangle.
   IRECT GetFromTLHC(float w, float h) const { return IRECT(L, T, L + w, T + h); }
   IRECT GetFromBRHC(float w, float h) const { return IRECT(R - w, B - h, R, B); }
@@ -228,11 +211,8 @@ struct IRECT {
   IRECT GetCentredInside(const IBitmap& bitmap) const {
     return GetCentredInside(static_cast<float>(bitmap.FW()), static_cast<float>(bitmap.FH()));
   }
-  // The smallest rectangle of whole numbers that holds this one.
-  IRECT GetPixelAligned() const { return IRECT(std::floor(L), std::floor(T), std::ceil(R), std::ceil(B)); }
 
   bool operator==(const IRECT& o) const { return L == o.L && T == o.T && R == o.R && B == o.B; }
-  bool operator!=(const IRECT& o) const { return !(*this == o); }
 };
 
 // ---------------------------------------------------------------------------------------------

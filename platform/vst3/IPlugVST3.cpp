@@ -52,6 +52,10 @@ IPlugVST3::~IPlugVST3() {
 // ---- FUnknown -------------------------------------------------------------------------------
 
 tresult IPlugVST3::QueryInterface(const void* iid, void** obj) {
+  if (iid == nullptr) {
+    *obj = nullptr;
+    return kInvalidArgument;
+  }
   void* found = nullptr;
   if (SameIID(iid, kFUnknownIID) || SameIID(iid, kIPluginBaseIID) || SameIID(iid, kIComponentIID))
     found = &mComponent;

@@ -48,7 +48,6 @@ public:
   IPlugVST3& operator=(const IPlugVST3&) = delete;
 
   static IPlugVST3* FromInterface(void* self) { return OwnerOf<IPlugVST3>(self); }
-  void* ComponentInterface() { return &mComponent; }
   void* AudioProcessorInterface() { return &mAudioProcessor; }
   IPlug& Plug() { return *mPlug; }
 

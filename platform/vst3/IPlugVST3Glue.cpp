@@ -10,25 +10,11 @@ namespace {
 
 IPlugVST3* Self(void* self) { return IPlugVST3::FromInterface(self); }
 
-// ---- FUnknown (every interface of the object) ----
-
-tresult QueryInterface(void* self, IID iid, void** obj) {
-  IPlugVST3* plug = Self(self);
-  if (plug == nullptr || obj == nullptr) return kInvalidArgument;
-  if (iid == nullptr) {
-    *obj = nullptr;
-    return kInvalidArgument;
-  }
-  return plug->QueryInterface(iid, obj);
-}
-uint32 AddRef(void* self) {
-  IPlugVST3* plug = Self(self);
-  return plug != nullptr ? plug->AddRef() : 0;
-}
-uint32 Release(void* self) {
-  IPlugVST3* plug = Self(self);
-  return plug != nullptr ? plug->Release() : 0;
-}
+// FUnknown, the same three slots in every interface of the object.
+using Unknown = UnknownGlue<IPlugVST3>;
+constexpr auto QueryInterface = Unknown::QueryInterface;
+constexpr auto AddRef = Unknown::AddRef;
+constexpr auto Release = Unknown::Release;
 
 // ---- IPluginBase (shared by IComponent and IEditController: called once per object) ----
 

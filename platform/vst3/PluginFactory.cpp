@@ -19,19 +19,6 @@ std::mutex& FactoryLock() {
 
 // ---- Glue: unpack self, check, forward ----
 
-tresult FactoryQueryInterface(void* self, IID iid, void** obj) {
-  CPluginFactory* factory = CPluginFactory::FromInterface(self);
-  if (factory == nullptr) return kInvalidArgument;
-  return factory->QueryInterface(iid, obj);
-}
-uint32 FactoryAddRef(void* self) {
-  CPluginFactory* factory = CPluginFactory::FromInterface(self);
-  return factory != nullptr ? factory->AddRef() : 0;
-}
-uint32 FactoryRelease(void* self) {
-  CPluginFactory* factory = CPluginFactory::FromInterface(self);
-  return factory != nullptr ? factory->Release() : 0;
-}
 tresult FactoryGetFactoryInfo(void* self, PFactoryInfo* info) {
   CPluginFactory* factory = CPluginFactory::FromInterface(self);
   if (factory == nullptr || info == nullptr) return kInvalidArgument;
@@ -68,8 +55,10 @@ tresult FactorySetHostContext(void* self, void* context) {
   return factory->SetHostContext(context);
 }
 
+using FactoryUnknown = UnknownGlue<CPluginFactory>;
+
 constexpr IPluginFactory3Vtbl kFactoryVtbl = {
-  FactoryQueryInterface, FactoryAddRef, FactoryRelease,
+  FactoryUnknown::QueryInterface, FactoryUnknown::AddRef, FactoryUnknown::Release,
   FactoryGetFactoryInfo, FactoryCountClasses, FactoryGetClassInfo, FactoryCreateInstance,
   FactoryGetClassInfo2,
   FactoryGetClassInfoUnicode, FactorySetHostContext,

@@ -10,6 +10,7 @@
 #include "IPlugPlatform.h"
 #include "IPlugVST3.h"
 #include "PluginFactory.h"
+#include "Vst3PlugView.h"
 
 namespace vst3 {
 
@@ -42,7 +43,7 @@ PClassInfo2 MakeComponentClass(const ModuleIdentity& id) {
 
 // The class record is built once per process and reused by every factory that follows.
 void RegisterClasses(CPluginFactory& factory) {
-  static const PClassInfo2 componentClass = MakeComponentClass(GetModuleIdentity());
+  static const PClassInfo2 componentClass = MakeComponentClass(kModuleIdentity);
   factory.registerClass(&componentClass, CreateInstance, nullptr);
 }
 
@@ -71,20 +72,18 @@ bool EnterModule(void* moduleHandle) {
 bool ExitModule() {
   std::lock_guard<std::mutex> guard(gEntryLock);
   if (gEntryCount == 0) return false;
-  if (--gEntryCount == 0) return DeinitModule();
+  if (--gEntryCount == 0) {
+    ReleasePlugViewResources();  // the module may be unloaded next
+    return DeinitModule();
+  }
   return true;
-}
-
-int ModuleEntryCount() {
-  std::lock_guard<std::mutex> guard(gEntryLock);
-  return gEntryCount;
 }
 
 }  // namespace vst3
 
 extern "C" void* GetPluginFactory() {
   using namespace vst3;
-  const ModuleIdentity& id = GetModuleIdentity();
+  const ModuleIdentity& id = kModuleIdentity;
   const PFactoryInfo info = MakePFactoryInfo(id.factoryVendor, id.factoryURL, id.factoryEmail, id.factoryFlags);
   CPluginFactory* factory = AcquirePluginFactory(info, RegisterClasses);
   return factory != nullptr ? factory->Interface() : nullptr;

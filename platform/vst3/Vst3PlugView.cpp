@@ -1,5 +1,5 @@
-// Vst3PlugView.cpp — the X11 editor view in framework terms: window life cycle, the host's run
-// loop, sizes.
+// Vst3PlugView.cpp — the editor view in framework terms: window life cycle, the host's run loop,
+// sizes.
 #include "Vst3PlugView.h"
 
 #include <algorithm>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "IEditorWindow.h"
 #include "IGraphics.h"
 #include "IPlugVST3.h"
-#include "X11EditorWindow.h"
 
 namespace vst3 {
 
@@ -22,7 +22,6 @@ extern const ITimerHandlerVtbl kTimerHandlerVtbl;
 
 namespace {
 
-constexpr const char* kX11PlatformType = "X11EmbedWindowID";
 constexpr int kMaxSide = 16384;  // pixels; larger rectangles are a host's mistake
 constexpr int kDefaultFPS = 60;
 
@@ -46,6 +45,8 @@ void* CreatePlugView(IPlugVST3& controller) {
   return view->ViewInterface();
 }
 
+void ReleasePlugViewResources() { ReleaseEditorWindowResources(); }
+
 Vst3PlugView::Vst3PlugView(IPlugVST3& controller)
   : mView{&kPlugViewVtbl, this},
     mScaleSupport{&kContentScaleSupportVtbl, this},
@@ -67,6 +68,10 @@ Vst3PlugView::~Vst3PlugView() {
 // ---- FUnknown -------------------------------------------------------------------------------
 
 tresult Vst3PlugView::QueryInterface(const void* iid, void** obj) {
+  if (iid == nullptr) {
+    *obj = nullptr;
+    return kInvalidArgument;
+  }
   void* found = nullptr;
   if (SameIID(iid, kFUnknownIID) || SameIID(iid, kIPlugViewIID))
     found = &mView;
@@ -95,17 +100,15 @@ uint32 Vst3PlugView::Release() {
 bool Vst3PlugView::IsAttached() const { return mWindow != nullptr && mWindow->IsOpen(); }
 
 tresult Vst3PlugView::IsPlatformTypeSupported(const char* type) const {
-  return std::strcmp(type, kX11PlatformType) == 0 ? kResultTrue : kResultFalse;
+  return std::strcmp(type, EditorWindowPlatformType()) == 0 ? kResultTrue : kResultFalse;
 }
 
 tresult Vst3PlugView::Attached(void* parent, const char* type) {
   if (IsPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
   if (IsAttached()) return kResultFalse;
-  auto window = std::make_unique<X11EditorWindow>();
+  std::unique_ptr<IEditorWindow> window = MakeEditorWindow();
   window->mOnResizeRequest = [this](int width, int height) { RequestResize(width, height); };
-  if (!window->Open(mController.Plug(), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)),
-                    mContentScale))
-    return kResultFalse;
+  if (!window->Open(mController.Plug(), parent, mContentScale)) return kResultFalse;
   mWindow = std::move(window);
   if (mPendingWidth > 0 && mPendingHeight > 0) mWindow->ScaleToFit(mPendingWidth, mPendingHeight);
   mPendingWidth = mPendingHeight = 0;
@@ -131,10 +134,13 @@ void Vst3PlugView::ConnectRunLoop() {
     return;
   mRunLoop = loop;
   const IRunLoopVtbl& runLoop = Vtbl<IRunLoopVtbl>(mRunLoop);
-  mEventHandlerRegistered = runLoop.registerEventHandler(mRunLoop, &mEventHandler, mWindow->ConnectionFd()) == kResultOk;
-  const int fps = mWindow->GetGraphics()->FPS() > 0 ? mWindow->GetGraphics()->FPS() : kDefaultFPS;
-  const uint64 milliseconds = static_cast<uint64>(std::max(1, 1000 / fps));
-  mTimerRegistered = runLoop.registerTimer(mRunLoop, &mTimerHandler, milliseconds) == kResultOk;
+  if (mWindow->EventFd() >= 0)
+    mEventHandlerRegistered = runLoop.registerEventHandler(mRunLoop, &mEventHandler, mWindow->EventFd()) == kResultOk;
+  if (mWindow->NeedsHostTimer()) {
+    const int fps = mWindow->GetGraphics()->FPS() > 0 ? mWindow->GetGraphics()->FPS() : kDefaultFPS;
+    const uint64 milliseconds = static_cast<uint64>(std::max(1, 1000 / fps));
+    mTimerRegistered = runLoop.registerTimer(mRunLoop, &mTimerHandler, milliseconds) == kResultOk;
+  }
 }
 
 void Vst3PlugView::DisconnectRunLoop() {
@@ -156,7 +162,7 @@ void Vst3PlugView::OnTimer() {
 }
 
 void Vst3PlugView::ServiceWithoutRunLoop() {
-  if (IsAttached() && !mTimerRegistered) mWindow->OnTimer();
+  if (IsAttached() && !mTimerRegistered && mWindow->NeedsHostTimer()) mWindow->OnTimer();
 }
 
 tresult Vst3PlugView::SetFrame(void* frame) {

@@ -1,14 +1,16 @@
-// Vst3PlugView.h — the plug-in's editor as a VST 3 view (IPlugView) on X11.
+// Vst3PlugView.h — the plug-in's editor as a VST 3 view (IPlugView), on X11 or on Windows.
 //
 // The host gets one from IEditController::createView("editor"); the view holds a reference to
-// its controller until it is destroyed. attached(parent, "X11EmbedWindowID") opens the editor in
-// a child window of parent (a new graphics context each time, see X11EditorWindow); removed()
-// closes it, and the editor's size and scale are kept in the plug-in for the next opening.
+// its controller until it is destroyed. attached(parent, type) opens the editor in a child window
+// of parent when type is the build's window system ("X11EmbedWindowID" on Linux, "HWND" on
+// Windows; a new graphics context each time, see IEditorWindow); removed() closes it, and the
+// editor's size and scale are kept in the plug-in for the next opening.
 //
-// Run loop: the IRunLoop of the frame given in setFrame carries the connection's file
+// Run loop (X11): the IRunLoop of the frame given in setFrame carries the connection's file
 // descriptor (events) and a timer at the editor's frame rate (host parameter changes into the
 // controls, dirty controls redrawn). Without a working run loop the view still draws at
-// attached and does its event and frame work whenever the host calls it.
+// attached and does its event and frame work whenever the host calls it. On Windows the window
+// gets its events from the host's message loop and keeps its own timer.
 //
 // Size: physical pixels, the editor's size in units times its scale. The corner handle scales
 // the drawing and asks the host for room with IPlugFrame::resizeView; the host's onSize resizes
@@ -17,7 +19,7 @@
 // canResize follows the configuration's "host may resize the editor".
 //
 // Interfaces: IPlugView (also FUnknown), IPlugViewContentScaleSupport, and the run loop's
-// Linux::IEventHandler and Linux::ITimerHandler; one reference count for all. Main thread.
+// Linux::IEventHandler and Linux::ITimerHandler; one reference count for all. Main (UI) thread.
 #pragma once
 
 #include <atomic>
@@ -25,7 +27,7 @@
 
 #include "Vst3Util.h"
 
-class X11EditorWindow;
+class IEditorWindow;
 
 namespace vst3 {
 
@@ -34,6 +36,10 @@ class IPlugVST3;
 // A new view with one reference for the host, or nullptr when the plug-in has no editor (no
 // graphics factory, or a build without a window system).
 void* CreatePlugView(IPlugVST3& controller);
+
+// The module is being unloaded: what the window system keeps for the module's editor windows goes
+// (the window class on Windows). Called by the last module exit.
+void ReleasePlugViewResources();
 
 class Vst3PlugView {
 public:
@@ -98,7 +104,7 @@ private:
   float mContentScale = 1.f;
   int mPendingWidth = 0;  // a host's onSize before attached, applied when it opens
   int mPendingHeight = 0;
-  std::unique_ptr<X11EditorWindow> mWindow;
+  std::unique_ptr<IEditorWindow> mWindow;
 };
 
 }  // namespace vst3

@@ -9,25 +9,11 @@ namespace {
 
 Vst3PlugView* Self(void* self) { return Vst3PlugView::FromInterface(self); }
 
-// ---- FUnknown (every interface of the view) ----
-
-tresult QueryInterface(void* self, IID iid, void** obj) {
-  Vst3PlugView* view = Self(self);
-  if (view == nullptr || obj == nullptr) return kInvalidArgument;
-  if (iid == nullptr) {
-    *obj = nullptr;
-    return kInvalidArgument;
-  }
-  return view->QueryInterface(iid, obj);
-}
-uint32 AddRef(void* self) {
-  Vst3PlugView* view = Self(self);
-  return view != nullptr ? view->AddRef() : 0;
-}
-uint32 Release(void* self) {
-  Vst3PlugView* view = Self(self);
-  return view != nullptr ? view->Release() : 0;
-}
+// FUnknown, the same three slots in every interface of the view.
+using Unknown = UnknownGlue<Vst3PlugView>;
+constexpr auto QueryInterface = Unknown::QueryInterface;
+constexpr auto AddRef = Unknown::AddRef;
+constexpr auto Release = Unknown::Release;
 
 // ---- IPlugView ----
 

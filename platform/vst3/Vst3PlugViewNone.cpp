@@ -5,4 +5,6 @@ namespace vst3 {
 
 void* CreatePlugView(IPlugVST3& /*controller*/) { return nullptr; }
 
+void ReleasePlugViewResources() {}
+
 }  // namespace vst3

@@ -40,4 +40,24 @@ Owner* OwnerOf(void* self) {
   return self != nullptr ? static_cast<InterfaceSlot<Owner>*>(self)->owner : nullptr;
 }
 
+// The three FUnknown slots that begin every interface table of an object reached through
+// InterfaceSlot<Owner>: unpack self, check, forward to the owner's QueryInterface(iid, obj),
+// AddRef() and Release(). A null self or obj is refused here; the owner answers the rest.
+template <class Owner>
+struct UnknownGlue {
+  static tresult QueryInterface(void* self, IID iid, void** obj) {
+    Owner* owner = OwnerOf<Owner>(self);
+    if (owner == nullptr || obj == nullptr) return kInvalidArgument;
+    return owner->QueryInterface(iid, obj);
+  }
+  static uint32 AddRef(void* self) {
+    Owner* owner = OwnerOf<Owner>(self);
+    return owner != nullptr ? owner->AddRef() : 0;
+  }
+  static uint32 Release(void* self) {
+    Owner* owner = OwnerOf<Owner>(self);
+    return owner != nullptr ? owner->Release() : 0;
+  }
+};
+
 }  // namespace vst3

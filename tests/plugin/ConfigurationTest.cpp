@@ -4,6 +4,7 @@
 #include <string>
 
 #include "PluginTestHost.h"
+#include "Vst3ModuleIdentity.h"
 
 using vesk_test::MakeVeskNimbo;
 using vesk_test::TestHost;
@@ -224,22 +225,22 @@ TEST(ParameterChange, UnknownIndicesChangeNothing) {
 }
 
 TEST(Registration, Vst3Identity) {
-  EXPECT_STREQ(kVst3Identity.factoryVendor, "VeskMusic");
-  EXPECT_STREQ(kVst3Identity.factoryURL, kMakerWebSite);
-  EXPECT_STREQ(kVst3Identity.factoryEmail, kMakerEmail);
-  EXPECT_EQ(kVst3Identity.factoryFlags, 16);
-  EXPECT_EQ(kVst3Identity.classIdWords[0], 0xF2AEE70Du);
-  EXPECT_EQ(kVst3Identity.classIdWords[1], 0x00DE4F4Eu);
-  EXPECT_EQ(kVst3Identity.classIdWords[2], 0x5665734Bu);
-  EXPECT_EQ(kVst3Identity.classIdWords[3], 0x4E6D3478u);
-  EXPECT_EQ(kVst3Identity.cardinality, 0x7FFFFFFF);
-  EXPECT_STREQ(kVst3Identity.category, "Audio Module Class");
-  EXPECT_STREQ(kVst3Identity.className, "VeskNimbo");
-  EXPECT_EQ(kVst3Identity.classFlags, 2u);
-  EXPECT_STREQ(kVst3Identity.subCategories, "Instrument|Synth");
-  EXPECT_STREQ(kVst3Identity.classVendor, "");
-  EXPECT_STREQ(kVst3Identity.version, "3.0.0");
-  EXPECT_STREQ(kVst3Identity.sdkVersion, "VST 3.7.4");
+  EXPECT_STREQ(vst3::kModuleIdentity.factoryVendor, "VeskMusic");
+  EXPECT_STREQ(vst3::kModuleIdentity.factoryURL, kMakerWebSite);
+  EXPECT_STREQ(vst3::kModuleIdentity.factoryEmail, kMakerEmail);
+  EXPECT_EQ(vst3::kModuleIdentity.factoryFlags, 16);
+  EXPECT_EQ(vst3::kModuleIdentity.classIdWords[0], 0xF2AEE70Du);
+  EXPECT_EQ(vst3::kModuleIdentity.classIdWords[1], 0x00DE4F4Eu);
+  EXPECT_EQ(vst3::kModuleIdentity.classIdWords[2], 0x5665734Bu);
+  EXPECT_EQ(vst3::kModuleIdentity.classIdWords[3], 0x4E6D3478u);
+  EXPECT_EQ(vst3::kModuleIdentity.cardinality, 0x7FFFFFFF);
+  EXPECT_STREQ(vst3::kModuleIdentity.category, "Audio Module Class");
+  EXPECT_STREQ(vst3::kModuleIdentity.className, "VeskNimbo");
+  EXPECT_EQ(vst3::kModuleIdentity.classFlags, 2u);
+  EXPECT_STREQ(vst3::kModuleIdentity.subCategories, "Instrument|Synth");
+  EXPECT_STREQ(vst3::kModuleIdentity.classVendor, "");
+  EXPECT_STREQ(vst3::kModuleIdentity.version, "3.0.0");
+  EXPECT_STREQ(vst3::kModuleIdentity.sdkVersion, "VST 3.7.4");
   EXPECT_EQ(std::string(kProductPage), std::string(kMakerWebSite) + "vesk-nimbo/");
 #ifdef VESK_DEFAULT_ADDRESSES  // the build kept the default addresses
   EXPECT_STREQ(kMakerWebSite, "https://www.veskmusic.com/");

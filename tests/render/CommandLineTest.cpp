@@ -150,6 +150,9 @@ TEST_F(CommandLine, RefusesBadInputWithOneLineAndNoFile) {
     {{"--set", "Tune=nan", "-o", out}, 2, "not a number"},
     {{"--set", "Tune=inf", "-o", out}, 2, "not a number"},
     {{"--set", "Tune=", "-o", out}, 2, "not a number"},
+    // An exponent beyond what a number holds is a value out of range, not text that is no number.
+    {{"--set", "Cutoff=1e-400", "-o", out}, 2, "Cutoff=1e-400 is out of range: Cutoff takes 0.02 to 0.5"},
+    {{"--set", "Cutoff=1e400", "-o", out}, 2, "Cutoff=1e400 is out of range"},
     {{"--set", "Cutoff", "-o", out}, 2, "NAME=VALUE"},
     {{"--set", "=0.2", "-o", out}, 2, "NAME=VALUE"},
     // numbers and options

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Renders, ExactRenderTest, ::testing::ValuesIn(kExactRen
 // module into float buffers, as the speed benchmark plays it.
 TEST(ExactRender, PatternModule32Bit) {
   std::string error;
-  auto module = vst3::host::Vst3Module::Load(VESK_NIMBO_BUNDLE, error);
+  auto module = vst3::host::PluginModule::Load(VESK_NIMBO_BUNDLE, error);
   ASSERT_NE(module, nullptr) << error;
   auto plugin = vst3::host::Vst3Instance::Create(*module, 0, error);
   ASSERT_NE(plugin, nullptr) << error;

@@ -4,12 +4,8 @@
 #include <cstring>
 
 namespace vesk::render::test {
-int BlessGoldenRenders();  // GoldenRenderTest.cpp; 1 when the program under test is not built
+int BlessGoldenRenders();  // GoldenRenderTest.cpp
 }
-
-#ifndef VESK_HAS_GOLDEN_TEST
-int vesk::render::test::BlessGoldenRenders() { return 1; }
-#endif
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)

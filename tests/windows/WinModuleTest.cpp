@@ -34,7 +34,7 @@ using namespace vst3;
 std::string gBundle;
 std::string gRenderOut;
 
-std::string DllPath() { return vst3::host::Vst3Module::BinaryPath(gBundle); }
+std::string DllPath() { return vst3::host::PluginModule::BinaryPath(gBundle); }
 
 // The DLL loaded with LoadLibrary for the length of one test.
 class Library {
@@ -113,7 +113,9 @@ TEST(WinModule, ExportsOnlyTheThreeEntryPoints) {
 
 TEST(WinModule, NeedsNoLibraryBesideIt) {
   // Only libraries every Windows has: the MinGW runtime (libstdc++, libgcc, winpthread) is inside.
-  const std::set<std::string> system{"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll"};
+  // The editor draws with GDI and GDI+ and opens links through the shell.
+  const std::set<std::string> system{"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll",
+                                     "gdi32.dll",    "gdiplus.dll", "shell32.dll"};
   Library dll;
   ASSERT_NE(dll.Handle(), nullptr);
   const std::vector<std::string> imports = ImportedLibraries(dll.Handle());
@@ -183,20 +185,24 @@ TEST(WinModule, SpeaksComResultCodesAndGuidIdentifiers) {
   EXPECT_TRUE(dll.Get<bool (*)()>("ExitDll")());
 }
 
-TEST(WinModule, OpensNoEditorWindowOnWindows) {
+// The editor itself is checked with a display (vesk_win_editor_tests); here only that there is one.
+TEST(WinModule, HasAnEditorViewForAnHWND) {
   std::string error;
-  auto module = vst3::host::Vst3Module::Load(gBundle, error);
+  auto module = vst3::host::PluginModule::Load(gBundle, error);
   ASSERT_NE(module, nullptr) << error;
   auto instance = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);
   ASSERT_NE(instance, nullptr) << error;
   void* controller = instance->Controller();
   ASSERT_NE(controller, nullptr);
-  EXPECT_EQ(Vtbl<IEditControllerVtbl>(controller).createView(controller, "editor"), nullptr);
+  void* view = Vtbl<IEditControllerVtbl>(controller).createView(controller, "editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Vtbl<IPlugViewVtbl>(view).isPlatformTypeSupported(view, "HWND"), kResultTrue);
+  EXPECT_EQ(Release(view), 0u);
 }
 
 TEST(WinModule, CarriesItsStateFromOneInstanceToAnother) {
   std::string error;
-  auto module = vst3::host::Vst3Module::Load(gBundle, error);
+  auto module = vst3::host::PluginModule::Load(gBundle, error);
   ASSERT_NE(module, nullptr) << error;
   auto first = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);
   auto second = vst3::host::Vst3Instance::Create(*module, module->FindAudioModuleClass(), error);

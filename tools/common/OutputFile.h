@@ -44,7 +44,6 @@ public:
   // A name under which a library that takes only file names can open the new file for writing.
   std::string WritablePath() const;
   // The file that Commit replaces: the path given to Open, or a symbolic link's target.
-  const std::string& Destination() const { return mDestination; }
 
   // Flushes the file to the disk and puts it in place of the destination. False with a reason;
   // the new file is then abandoned.

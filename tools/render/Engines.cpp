@@ -1,10 +1,10 @@
 // Engines.cpp — the table of engines this program can drive the plug-in with.
-#include <unistd.h>
-
 #include <exception>
+#include <iterator>
 
 #include "IPlugBase.h"
 #include "InProcessEngine.h"
+#include "ProgramPath.h"
 #include "RenderEngine.h"
 #include "Vst3Engine.h"
 
@@ -12,7 +12,7 @@ namespace vesk::render {
 namespace {
 
 // The instance comes from the plug-in linked into this program.
-std::unique_ptr<RenderEngine> MakeInProcessEngine(const EngineOptions& /*options*/, std::string& error) {
+std::unique_ptr<RenderEngine> MakeInProcessEngine(std::string& error) {
   IPlug* plug = nullptr;
   try {
     plug = MakePlug(InstanceInfo{});
@@ -27,10 +27,9 @@ std::unique_ptr<RenderEngine> MakeInProcessEngine(const EngineOptions& /*options
   return std::make_unique<InProcessEngine>(plug);
 }
 
-// The instance comes from the VeskNimbo module: the one named on the command line, else the
-// bundle built beside this program.
-std::unique_ptr<RenderEngine> MakeModuleEngine(const EngineOptions& options, std::string& error) {
-  const std::string path = options.modulePath.empty() ? Vst3Engine::FindBundle(options.programPath) : options.modulePath;
+// The instance comes from the VeskNimbo module built or installed beside this program.
+std::unique_ptr<RenderEngine> MakeModuleEngine(std::string& error) {
+  const std::string path = Vst3Engine::FindBundle(vesk::tools::ProgramPath());
   if (path.empty()) {
     error = "no VeskNimbo.vst3 beside this program (build the target VeskNimbo_vst3)";
     return nullptr;
@@ -38,15 +37,9 @@ std::unique_ptr<RenderEngine> MakeModuleEngine(const EngineOptions& options, std
   return Vst3Engine::Load(path, error);
 }
 
-std::string ProgramPath() {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
-}
-
 struct EngineEntry {
   const char* name;
-  std::unique_ptr<RenderEngine> (*make)(const EngineOptions& options, std::string& error);
+  std::unique_ptr<RenderEngine> (*make)(std::string& error);
 };
 
 constexpr EngineEntry kEngines[] = {
@@ -63,16 +56,22 @@ std::vector<std::string> EngineNames() {
 }
 
 // The module when its bundle was built beside this program, else the plug-in linked in.
-std::string DefaultEngineName() { return Vst3Engine::FindBundle(ProgramPath()).empty() ? "inprocess" : "vst3"; }
+std::string DefaultEngineName() {
+  return Vst3Engine::FindBundle(vesk::tools::ProgramPath()).empty() ? "inprocess" : "vst3";
+}
 
-std::unique_ptr<RenderEngine> MakeRenderEngine(const std::string& name, const EngineOptions& options,
-                                               std::string& error) {
+MadeEngine MakeRenderEngine(const std::string& name) {
+  MadeEngine made;
   for (const EngineEntry& entry : kEngines)
-    if (name == entry.name) return entry.make(options, error);
-  error = "unknown engine '" + name + "' (known:";
-  for (const EngineEntry& entry : kEngines) error += std::string(" ") + entry.name;
-  error += ")";
-  return nullptr;
+    if (name == entry.name) {
+      made.engine = entry.make(made.error);
+      return made;
+    }
+  made.unknownName = true;
+  made.error = "unknown engine '" + name + "' (engines: ";
+  for (size_t i = 0; i < std::size(kEngines); ++i) made.error += std::string(i > 0 ? ", " : "") + kEngines[i].name;
+  made.error += ")";
+  return made;
 }
 
 }  // namespace vesk::render

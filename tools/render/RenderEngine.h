@@ -66,18 +66,19 @@ public:
   virtual void Stop() = 0;
 };
 
-// What an engine may need to find the plug-in. The in-process engine needs nothing.
-struct EngineOptions {
-  std::string programPath;  // this program's executable, for finding a module beside it
-  std::string modulePath;   // a plug-in module named on the command line; empty: the default
-};
-
 // The engines built into this program, by the name the command line uses.
 std::vector<std::string> EngineNames();
 // The engine used when the command line names none.
 std::string DefaultEngineName();
-// A new engine, or nullptr with a reason (unknown name, or the plug-in could not be created).
-std::unique_ptr<RenderEngine> MakeRenderEngine(const std::string& name, const EngineOptions& options,
-                                               std::string& error);
+
+// What MakeRenderEngine made: the engine, or why there is none.
+struct MadeEngine {
+  std::unique_ptr<RenderEngine> engine;  // null when none was made
+  bool unknownName = false;              // the name is none of EngineNames(): a wrong command line
+  std::string error;                     // one line: the unknown name, or why the plug-in could not be made
+};
+// A new engine of the named kind. The module engine loads the VeskNimbo.vst3 built or installed
+// beside this program.
+MadeEngine MakeRenderEngine(const std::string& name);
 
 }  // namespace vesk::render

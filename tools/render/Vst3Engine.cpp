@@ -50,7 +50,7 @@ std::string Vst3Engine::FindBundle(const std::string& programPath) {
 
 std::unique_ptr<Vst3Engine> Vst3Engine::Load(const std::string& modulePath, std::string& error) {
   std::unique_ptr<Vst3Engine> engine(new Vst3Engine());
-  engine->mModule = host::Vst3Module::Load(modulePath, error);
+  engine->mModule = host::PluginModule::Load(modulePath, error);
   if (engine->mModule == nullptr) return nullptr;
   const int32 index = engine->mModule->FindAudioModuleClass();
   if (index < 0) {

@@ -9,7 +9,7 @@
 #include "RenderEngine.h"
 
 namespace vst3::host {
-class Vst3Module;
+class PluginModule;
 class Vst3Instance;
 }  // namespace vst3::host
 
@@ -38,7 +38,7 @@ private:
     uint32_t id;
     int stepCount;  // 0: continuous
   };
-  std::unique_ptr<vst3::host::Vst3Module> mModule;
+  std::unique_ptr<vst3::host::PluginModule> mModule;
   std::unique_ptr<vst3::host::Vst3Instance> mInstance;
   std::vector<ParamInfo> mParams;
   std::vector<Param> mIds;

@@ -3,12 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -21,6 +18,7 @@
 #include "LevelAnalysis.h"
 #include "MidiFileReader.h"
 #include "OutputFile.h"
+#include "ParamSetting.h"
 #include "RenderEngine.h"
 #include "Renderer.h"
 #include "Score.h"
@@ -99,18 +97,9 @@ std::string Format(double value) {
   return text;
 }
 
-// A whole string as a finite number.
-bool ParseNumber(const std::string& text, double& value) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
 int ParseWhole(const std::string& option, const std::string& text, int lo, int hi) {
   double value = 0.0;
-  if (!ParseNumber(text, value) || value < lo || value > hi || value != std::floor(value))
+  if (!vesk::tools::ParseNumber(text, value) || value < lo || value > hi || value != std::floor(value))
     throw Failure{kExitUsage, option + " takes a whole number from " + std::to_string(lo) + " to " +
                                   std::to_string(hi) + ", not '" + text + "'"};
   return static_cast<int>(value);
@@ -127,7 +116,7 @@ struct Options {
   int rate = 44100;
   int block = 512;
   double seconds = -1.0;  // negative: from the score
-  std::vector<std::pair<std::string, std::string>> sets;  // name, value text
+  std::vector<vesk::tools::ParamSetting> sets;  // as given
   bool help = false;
   bool version = false;
   bool listParams = false;
@@ -185,7 +174,7 @@ Options ParseCommandLine(int argc, char** argv) {
     } else if (name == "--block") {
       options.block = ParseWhole(name, value, 1, 16384);
     } else if (name == "--seconds") {
-      if (!ParseNumber(value, options.seconds) || options.seconds <= 0.0 || options.seconds > kLongestSeconds)
+      if (!vesk::tools::ParseNumber(value, options.seconds) || options.seconds <= 0.0 || options.seconds > kLongestSeconds)
         throw Failure{kExitUsage, "--seconds takes a number above 0 and at most " + Format(kLongestSeconds) +
                                       ", not '" + value + "'"};
     } else if (name == "--channel") {
@@ -195,36 +184,25 @@ Options ParseCommandLine(int argc, char** argv) {
     } else if (name == "--engine") {
       options.engine = value;
     } else if (name == "--set") {
-      const size_t at = value.find('=');
-      if (at == std::string::npos || at == 0)
-        throw Failure{kExitUsage, "--set takes NAME=VALUE, not '" + value + "'"};
-      options.sets.emplace_back(value.substr(0, at), value.substr(at + 1));
+      vesk::tools::ParamSetting setting;
+      std::string error;
+      if (!vesk::tools::SplitParamSetting(value, setting, error)) throw Failure{kExitUsage, error};
+      options.sets.push_back(setting);
     }
   }
   return options;
 }
 
-std::string ParamList(const std::vector<ParamInfo>& params) {
-  std::string list;
-  for (const ParamInfo& p : params) list += (list.empty() ? "" : ", ") + p.name;
-  return list;
-}
-
-// Checks every --set against the plug-in's parameters: known name, a number, within range.
+// Checks every --set against the plug-in's parameters (ParamSetting.h).
 std::vector<ParamMove> ResolveSets(const Options& options, const std::vector<ParamInfo>& params) {
+  std::vector<vesk::tools::SettableParam> settable;
+  for (const ParamInfo& p : params) settable.push_back({p.name, p.minValue, p.maxValue, p.isInteger});
   std::vector<ParamMove> pins;
-  for (const auto& [name, text] : options.sets) {
-    const int index = FindParam(params, name);
-    if (index < 0)
-      throw Failure{kExitUsage, "unknown parameter '" + name + "' (parameters: " + ParamList(params) + ")"};
-    const ParamInfo& p = params[index];
+  for (const vesk::tools::ParamSetting& setting : options.sets) {
+    int index = -1;
     double value = 0.0;
-    if (!ParseNumber(text, value))
-      throw Failure{kExitUsage, "value of " + p.name + " is not a number: '" + text + "'"};
-    if (value < p.minValue || value > p.maxValue || (p.isInteger && value != std::floor(value)))
-      throw Failure{kExitUsage, p.name + "=" + text + " is out of range: " + p.name + " takes " +
-                                    (p.isInteger ? "whole numbers " : "") + Format(p.minValue) + " to " +
-                                    Format(p.maxValue)};
+    std::string error;
+    if (!vesk::tools::ResolveParamSetting(setting, settable, index, value, error)) throw Failure{kExitUsage, error};
     pins.push_back({0, index, value});
   }
   return pins;
@@ -318,18 +296,9 @@ int Run(int argc, char** argv) {
   const AudioFormat format = options.analysis.empty() ? ChooseAudioFormat(options) : AudioFormat{};
 
   std::string error;
-  const std::vector<std::string> engines = EngineNames();
-  if (std::find(engines.begin(), engines.end(), options.engine) == engines.end()) {
-    std::string known;
-    for (const std::string& name : engines) known += (known.empty() ? "" : ", ") + name;
-    throw Failure{kExitUsage, "unknown engine '" + options.engine + "' (engines: " + known + ")"};
-  }
-  EngineOptions engineOptions;
-  char self[4096];
-  const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
-  engineOptions.programPath = selfLength > 0 ? std::string(self, static_cast<size_t>(selfLength)) : argv[0];
-  std::unique_ptr<RenderEngine> engine = MakeRenderEngine(options.engine, engineOptions, error);
-  if (engine == nullptr) throw Failure{kExitFailure, error};
+  MadeEngine made = MakeRenderEngine(options.engine);
+  if (made.engine == nullptr) throw Failure{made.unknownName ? kExitUsage : kExitFailure, made.error};
+  const std::unique_ptr<RenderEngine> engine = std::move(made.engine);
   const std::vector<ParamInfo>& params = engine->Params();
 
   if (options.listParams) {

@@ -16,14 +16,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
-#include <utility>
 #include <vector>
 
 #include "IControl.h"
@@ -32,6 +28,8 @@
 #include "IGraphicsResources.h"
 #include "IPlugBase.h"
 #include "OutputFile.h"
+#include "ParamSetting.h"
+#include "ProgramPath.h"
 
 #ifndef VESK_BUILD_ASSETS_DIR
 #define VESK_BUILD_ASSETS_DIR ""
@@ -54,21 +52,12 @@ int Usage(const char* message) {
   return 2;
 }
 
-bool ParseNumber(const char* text, double& value) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  value = std::strtod(text, &end);
-  return end != nullptr && *end == '\0' && std::isfinite(value);
-}
-
 // The build tree's asset folder while it exists, else the installed bundle's resources.
 std::string DefaultResources() {
   if (std::string(VESK_BUILD_ASSETS_DIR).empty() || access(VESK_BUILD_ASSETS_DIR, R_OK) == 0)
     return VESK_BUILD_ASSETS_DIR;
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return VESK_BUILD_ASSETS_DIR;
-  std::string dir(self, static_cast<size_t>(length));
+  std::string dir = vesk::tools::ProgramPath();
+  if (dir.empty()) return VESK_BUILD_ASSETS_DIR;
   dir.resize(dir.find_last_of('/'));
   return dir + "/../lib/vst3/VeskNimbo.vst3/Contents/Resources";
 }
@@ -78,7 +67,7 @@ struct Options {
   double scale = 1.0;
   bool about = false;
   std::string resources = DefaultResources();
-  std::vector<std::pair<std::string, std::string>> sets;  // name, value text
+  std::vector<vesk::tools::ParamSetting> sets;  // as given
 };
 
 // Returns 0 on success, else the exit code after printing the problem.
@@ -100,7 +89,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.about = true;
     } else if (arg == "--scale") {
       const char* text = next("scale");
-      if (!ParseNumber(text, options.scale) || options.scale < 0.5 || options.scale > 4.0)
+      if (text == nullptr || !vesk::tools::ParseNumber(text, options.scale) || options.scale < 0.5 ||
+          options.scale > 4.0)
         return Usage("--scale needs a number from 0.5 to 4");
     } else if (arg == "--resources") {
       const char* text = next("resources");
@@ -108,9 +98,11 @@ int ParseOptions(int argc, char** argv, Options& options) {
       options.resources = text;
     } else if (arg == "--set") {
       const char* text = next("set");
-      const char* eq = text ? std::strchr(text, '=') : nullptr;
-      if (eq == nullptr || eq == text) return Usage("--set needs NAME=VALUE");
-      options.sets.emplace_back(std::string(text, eq), std::string(eq + 1));
+      if (text == nullptr) return Usage("--set needs NAME=VALUE");
+      vesk::tools::ParamSetting setting;
+      std::string error;
+      if (!vesk::tools::SplitParamSetting(text, setting, error)) return Usage(error.c_str());
+      options.sets.push_back(setting);
     } else if (!arg.empty() && arg[0] == '-') {
       return Usage(("unknown option " + arg).c_str());
     } else if (options.out.empty()) {
@@ -121,12 +113,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
   }
   if (options.out.empty()) return Usage("no output file given");
   return 0;
-}
-
-int FindParam(const IPlug& plug, const std::string& name) {
-  for (int i = 0; i < plug.NParams(); ++i)
-    if (strcasecmp(plug.GetParam(i)->GetName(), name.c_str()) == 0) return i;
-  return -1;
 }
 
 }  // namespace
@@ -150,22 +136,22 @@ int main(int argc, char** argv) {
   }
   plug->OnParamReset(kReset);
 
-  for (const auto& [name, valueText] : options.sets) {
-    const int idx = FindParam(*plug, name);
-    if (idx < 0) {
-      std::string known;
-      for (int i = 0; i < plug->NParams(); ++i) known += std::string(i ? ", " : "") + plug->GetParam(i)->GetName();
-      std::fprintf(stderr, "vesknimbo-snapshot: no parameter \"%s\" (parameters: %s)\n", name.c_str(), known.c_str());
-      return 2;
-    }
-    const IParam& param = *plug->GetParam(idx);
+  // The --set values, read as the renderer reads them (ParamSetting.h).
+  std::vector<vesk::tools::SettableParam> settable;
+  for (int i = 0; i < plug->NParams(); ++i) {
+    const IParam& param = *plug->GetParam(i);
+    const bool whole = param.Type() == IParam::kTypeInt || param.Type() == IParam::kTypeBool ||
+                       param.Type() == IParam::kTypeEnum;
+    settable.push_back({param.GetName(), param.GetMin(), param.GetMax(), whole});
+  }
+  for (const vesk::tools::ParamSetting& setting : options.sets) {
+    int idx = -1;
     double value = 0.0;
-    if (!ParseNumber(valueText.c_str(), value) || value < param.GetMin() || value > param.GetMax()) {
-      std::fprintf(stderr, "vesknimbo-snapshot: %s takes a number from %g to %g, not \"%s\"\n", param.GetName(),
-                   param.GetMin(), param.GetMax(), valueText.c_str());
+    if (!vesk::tools::ResolveParamSetting(setting, settable, idx, value, error)) {
+      std::fprintf(stderr, "vesknimbo-snapshot: %s\n", error.c_str());
       return 2;
     }
-    plug->SetParameterValueFromHost(idx, param.ToNormalized(value), kHost);
+    plug->SetParameterValueFromHost(idx, plug->GetParam(idx)->ToNormalized(value), kHost);
   }
 
   // The asset folder is handed to each new graphics context before the layout loads from it.

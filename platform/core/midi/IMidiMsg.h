@@ -31,9 +31,6 @@ struct IMidiMsg {
     const unsigned type = mStatus >> 4;
     return type >= kNoteOff && type <= kPitchWheel ? static_cast<EStatusMsg>(type) : kNone;
   }
-  int Channel() const { return mStatus & 0x0F; }
-  int NoteNumber() const { return mData1; }
-  int Velocity() const { return mData2; }
 
   void MakeNoteOnMsg(int noteNumber, int velocity, int offset, int channel = 0) {
     Set(offset, 0x90, channel, noteNumber, velocity);

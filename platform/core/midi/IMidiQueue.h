@@ -27,7 +27,6 @@ public:
   // buffer stays as it was).
   bool Reserve(int size);
   void Remove() { if (mFront < mBack) ++mFront; }
-  void Clear() { mFront = mBack = 0; }
   void Flush(int blockLength);
 
   bool Empty() const { return mFront == mBack; }

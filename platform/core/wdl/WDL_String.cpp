@@ -19,9 +19,3 @@ void WDL_String::SetFormatted(int maxLength, const char* format, ...) {
   va_end(args);
 }
 
-void WDL_String::AppendFormatted(int maxLength, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  mText += Format(maxLength, format, args);
-  va_end(args);
-}

@@ -14,7 +14,6 @@ public:
   void Set(const char* text) { mText = text ? text : ""; }
   void Append(const char* text) { if (text) mText += text; }
   void SetFormatted(int maxLength, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  void AppendFormatted(int maxLength, const char* format, ...) __attribute__((format(printf, 3, 4)));
   const char* Get() const { return mText.c_str(); }
   int GetLength() const { return static_cast<int>(mText.size()); }
 

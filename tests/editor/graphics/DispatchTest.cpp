@@ -363,8 +363,8 @@ TEST_F(CornerResizer, CursorWhileOverTheHandle) {
 TEST(URLControl, HandCursorWhileOverAndClickOpensTheAddress) {
   FakeDelegate delegate;
   IGraphics g(delegate, 600, 190);
-  std::vector<std::string> opened;
-  g.mOpenURLFunc = [&](const char* url) { opened.emplace_back(url); return true; };
+  RecordingPlatform window;
+  g.SetPlatform(&window);
   g.EnableMouseOver(true);
   g.AttachControl(new IURLControl(IRECT(49, 30, 149, 45), "", "https://example.com/", DEFAULT_TEXT,
                                   DEFAULT_BGCOLOR, COLOR_WHITE, COLOR_BLUE));
@@ -374,7 +374,7 @@ TEST(URLControl, HandCursorWhileOverAndClickOpensTheAddress) {
   EXPECT_EQ(g.GetMouseCursor(), ECursor::ARROW);
   g.OnMouseDown(60, 35, IMouseMod(true));
   g.OnMouseUp(60, 35, IMouseMod(true));
-  EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/"});
+  EXPECT_EQ(window.opened, std::vector<std::string>{"https://example.com/"});
 }
 
 // ---------------------------------------------------------------------------------------------

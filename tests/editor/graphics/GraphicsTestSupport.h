@@ -49,6 +49,22 @@ public:
   std::vector<Call> calls;
 };
 
+// A window as the graphics context sees it: records the platform hooks' calls.
+class RecordingPlatform : public IGraphicsPlatform {
+public:
+  void PlatformSetCursor(ECursor cursor) override { cursors.push_back(cursor); }
+  void PlatformResize() override { ++resizes; }
+  bool PlatformOpenURL(const char* url) override {
+    opened.emplace_back(url);
+    return openResult;
+  }
+
+  std::vector<ECursor> cursors;
+  int resizes = 0;
+  std::vector<std::string> opened;
+  bool openResult = true;
+};
+
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 class TempFolder {
 public:

@@ -1,20 +1,13 @@
-// Opening links: only web addresses, and never through a shell.
+// Opening links: only web addresses, and only through the window showing the editor.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
 
 #include "GraphicsTestSupport.h"
 
 TEST(OpenURL, RefusesAnythingButWebAddresses) {
   FakeDelegate delegate;
   IGraphics g(delegate, 10, 10);
-  std::vector<std::string> seen;
-  g.mOpenURLFunc = [&](const char* url) { seen.emplace_back(url); return true; };
+  RecordingPlatform window;
+  g.SetPlatform(&window);
   const char* kRefused[] = {
     "file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/", "", " http://example.com/",
     "example.com", "http:/example.com", "https://example.com/\nsecond", "http://exa\tmple.com",
@@ -24,62 +17,51 @@ TEST(OpenURL, RefusesAnythingButWebAddresses) {
     EXPECT_FALSE(g.OpenURL(url));
   }
   EXPECT_FALSE(g.OpenURL(nullptr));
-  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(window.opened.empty());
 
-  // Accepted addresses reach the launcher exactly as given, shell characters included.
-  const char* kAccepted[] = {"https://example.com/vesk-nimbo/", "http://example.com/a b;$(touch x)|`y`"};
+  // Accepted addresses reach the window exactly as given, shell characters included; the scheme's
+  // case does not matter.
+  const char* kAccepted[] = {"https://example.com/vesk-nimbo/", "http://example.com/a b;$(touch x)|`y`",
+                             "HTTPS://EXAMPLE.COM/"};
   for (const char* url : kAccepted) EXPECT_TRUE(g.OpenURL(url, nullptr, nullptr, nullptr));
-  EXPECT_EQ(seen, (std::vector<std::string>{kAccepted[0], kAccepted[1]}));
-  // The launcher's result is OpenURL's.
-  g.mOpenURLFunc = [](const char*) { return false; };
+  EXPECT_EQ(window.opened, (std::vector<std::string>{kAccepted[0], kAccepted[1], kAccepted[2]}));
+  // The window's result is OpenURL's.
+  window.openResult = false;
   EXPECT_FALSE(g.OpenURL("https://example.com/"));
 }
 
-// The real launcher: a stand-in xdg-open first on the PATH writes its arguments to a file. The
-// address arrives as one argument, untouched, and nothing in it is run. A file the host holds
-// open is not inherited.
-TEST(OpenURL, StartsXdgOpenWithTheAddressAsItsOnlyArgument) {
-  TempFolder dir;
-  const std::string out = dir.File("args.txt");
-  const int hostFile = ::open(dir.Path().c_str(), O_RDONLY);  // inheritable on purpose
-  ASSERT_GE(hostFile, 0);
-  const std::string fdPath = "/proc/self/fd/" + std::to_string(hostFile);
-  dir.WriteText("xdg-open", "#!/bin/sh\nif [ -e " + fdPath + " ]; then f=inherited; else f=closed; fi\n"
-                            "printf '%s\\n' \"$#\" \"$1\" \"$f\" > \"" + out + ".tmp\" && mv \"" + out +
-                                ".tmp\" \"" + out + "\"\n");
-  ::chmod(dir.File("xdg-open").c_str(), 0755);
-  const char* oldPath = std::getenv("PATH");
-  const std::string savedPath = oldPath ? oldPath : "";
-  ::setenv("PATH", (dir.Path() + ":" + savedPath).c_str(), 1);
-
-  const std::string pwned = dir.File("pwned");
-  const std::string url = "https://example.com/?q=a b;touch " + pwned + "&x=$(touch " + pwned + ")";
+// Off-screen (snapshots, tests) nothing can open a browser.
+TEST(OpenURL, WithoutAWindowNothingOpens) {
   FakeDelegate delegate;
   IGraphics g(delegate, 10, 10);
-  const bool opened = g.OpenURL(url.c_str());
-  ::setenv("PATH", savedPath.c_str(), 1);
-  ASSERT_TRUE(opened);
-
-  std::string content;
-  for (int i = 0; i < 500 && content.empty(); ++i) {
-    std::ifstream file(out);
-    content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (content.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::close(hostFile);
-  EXPECT_EQ(content, "1\n" + url + "\nclosed\n");
-  EXPECT_FALSE(std::filesystem::exists(pwned));
-  g.OnFrame();  // reaps the finished child
+  EXPECT_FALSE(g.OpenURL("https://example.com/"));
+  RecordingPlatform window;
+  g.SetPlatform(&window);
+  g.SetPlatform(nullptr);
+  EXPECT_FALSE(g.OpenURL("https://example.com/"));
+  EXPECT_TRUE(window.opened.empty());
 }
 
-TEST(OpenURL, MissingLauncherIsAFailureNotACrash) {
-  TempFolder dir;
-  const char* oldPath = std::getenv("PATH");
-  const std::string savedPath = oldPath ? oldPath : "";
-  ::setenv("PATH", dir.Path().c_str(), 1);
+// The window hears of cursor kinds and size changes as they happen, instead of looking for them.
+TEST(PlatformHooks, CursorAndSizeChangesReachTheWindow) {
   FakeDelegate delegate;
-  IGraphics g(delegate, 10, 10);
-  const bool opened = g.OpenURL("https://example.com/");
-  ::setenv("PATH", savedPath.c_str(), 1);
-  EXPECT_FALSE(opened);
+  IGraphics g(delegate, 600, 190);
+  RecordingPlatform window;
+  g.SetPlatform(&window);
+  g.EnableMouseOver(true);
+  g.AttachCornerResizer();
+  g.OnMouseOver(590, 180, IMouseMod());  // over the handle
+  g.OnMouseOver(300, 100, IMouseMod());  // and off it
+  EXPECT_EQ(window.cursors, (std::vector<ECursor>{ECursor::SIZENWSE, ECursor::ARROW}));
+
+  g.SetScale(2.f);
+  EXPECT_EQ(window.resizes, 1);
+  EXPECT_EQ(g.PixelWidth(), 1200) << "the surface has its new size when the window hears of it";
+  g.SetScreenScale(1.5f);
+  EXPECT_EQ(window.resizes, 2);
+  // Dragging the handle resizes through the same hook.
+  g.OnMouseDown(590, 180, IMouseMod(true));
+  g.OnMouseDrag(295, 90, -295, -90, IMouseMod(true));
+  g.OnMouseUp(295, 90, IMouseMod(true));
+  EXPECT_EQ(window.resizes, 3);
 }

@@ -26,6 +26,17 @@ namespace editortest {
 // The generated asset folder of this build ("" when the build makes none).
 inline std::string AssetsDir() { return VESK_TEST_ASSETS_DIR; }
 
+// The window's side of the editor as the tests see it: the addresses it is asked to open.
+struct LinkRecorder : IGraphicsPlatform {
+  void PlatformSetCursor(ECursor) override {}
+  void PlatformResize() override {}
+  bool PlatformOpenURL(const char* url) override {
+    opened.emplace_back(url);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
 // What the host hears of editor edits.
 struct HostRecorder : IHostCallbacks {
   struct Call { char kind; int paramIdx; double value; };  // kind 'B'egin, 'I'nform, 'E'nd
@@ -75,7 +86,7 @@ protected:
       IGraphics* graphics = factory();
       if (graphics != nullptr) {
         graphics->SetResourcePath(resources.c_str());
-        graphics->mOpenURLFunc = [this](const char* url) { mOpenedURLs.emplace_back(url); return true; };
+        graphics->SetPlatform(&mLinks);
       }
       return graphics;
     };
@@ -114,7 +125,8 @@ protected:
   std::unique_ptr<VeskNimbo> mPlug;
   IGraphics* mGraphics = nullptr;
   HostRecorder mHost;
-  std::vector<std::string> mOpenedURLs;
+  LinkRecorder mLinks;
+  std::vector<std::string>& mOpenedURLs = mLinks.opened;
 };
 
 // Writes a film strip of `frames` frames of w × h pixels stacked from top to bottom; frame k

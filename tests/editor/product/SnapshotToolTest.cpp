@@ -85,11 +85,15 @@ TEST_F(SnapshotTool, RefusesBadInputWithAClearMessage) {
   const std::string out = "'" + Out("bad.png") + "'";
   const Case cases[] = {
     {"", 2, "no output file"},
-    {out + " --set Foo=1", 2, "no parameter \"Foo\""},
-    {out + " --set Cutoff=9", 2, "Cutoff takes a number from 0.02 to 0.5"},
-    {out + " --set Cutoff=nan", 2, "Cutoff takes a number"},
-    {out + " --set Cutoff=", 2, "Cutoff takes a number"},
-    {out + " --set Cutoff", 2, "--set needs NAME=VALUE"},
+    // --set is read as the renderer reads it; a fraction of the whole-number "Waveform" used to be
+    // rounded here and refused there.
+    {out + " --set Foo=1", 2, "unknown parameter 'Foo' (parameters: Tune, Waveform,"},
+    {out + " --set Cutoff=9", 2, "Cutoff=9 is out of range: Cutoff takes 0.02 to 0.5"},
+    {out + " --set Waveform=1.5", 2, "Waveform=1.5 is out of range: Waveform takes whole numbers 1 to 2"},
+    {out + " --set Cutoff=nan", 2, "value of Cutoff is not a number: 'nan'"},
+    {out + " --set Cutoff=", 2, "value of Cutoff is not a number: ''"},
+    {out + " --set Cutoff", 2, "--set takes NAME=VALUE, not 'Cutoff'"},
+    {out + " --set", 2, "--set needs NAME=VALUE"},
     {out + " --scale 9", 2, "--scale needs a number from 0.5 to 4"},
     {out + " --scale", 2, "--scale needs"},
     {out + " --frobnicate", 2, "unknown option --frobnicate"},

@@ -78,15 +78,8 @@ IPlug* MakePlug(const InstanceInfo&) {
   }
 }
 
-namespace vst3 {
-
-const ModuleIdentity& GetModuleIdentity() {
-  static const ModuleIdentity identity{
-    "Probe Maker", "https://probe.invalid/", "mailto:probe@probe.invalid", 16,
-    {0x01234567, 0x89ABCDEF, FourCC("VesK"), FourCC("Prb1")},
-    0x7FFFFFFF, "Audio Module Class", "VeskProbe", 2, "Instrument|Synth", "", "1.2.3", "VST 3.7.4",
-  };
-  return identity;
-}
-
-}  // namespace vst3
+const vst3::ModuleIdentity vst3::kModuleIdentity{
+  "Probe Maker", "https://probe.invalid/", "mailto:probe@probe.invalid", 16,
+  {0x01234567, 0x89ABCDEF, FourCC("VesK"), FourCC("Prb1")},
+  0x7FFFFFFF, "Audio Module Class", "VeskProbe", 2, "Instrument|Synth", "", "1.2.3", "VST 3.7.4",
+};

@@ -26,7 +26,7 @@ namespace {
 using namespace vst3;
 using host::MemoryStream;
 using host::Vst3Instance;
-using host::Vst3Module;
+using host::PluginModule;
 
 constexpr double kRate = 44100.0;
 constexpr int32 kBlock = 64;
@@ -38,7 +38,7 @@ constexpr double kNewDecay = 0.5;     // normalised: 0.6 + 6.4 x 0.25 = 2.2 s
 class Session {
 public:
   Session() {
-    module = Vst3Module::FromFactory(GetPluginFactory());
+    module = PluginModule::FromFactory(GetPluginFactory());
     std::string error;
     plugin = module != nullptr ? Vst3Instance::Create(*module, 0, error) : nullptr;
     if (plugin == nullptr || plugin->Setup(kRate, kBlock, kSample64) != kResultOk) {
@@ -87,7 +87,7 @@ public:
     EXPECT_EQ(Vtbl<IEditControllerVtbl>(Ctrl()).setState(Ctrl(), stream.Interface()), kResultOk);
   }
 
-  std::unique_ptr<Vst3Module> module;
+  std::unique_ptr<PluginModule> module;
   std::unique_ptr<Vst3Instance> plugin;
 };
 

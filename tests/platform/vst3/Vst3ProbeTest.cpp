@@ -46,7 +46,7 @@ protected:
     return bytes;
   }
 
-  std::unique_ptr<Vst3Module> module;
+  std::unique_ptr<PluginModule> module;
   std::unique_ptr<Vst3Instance> plugin;
 };
 

@@ -16,7 +16,7 @@ namespace vst3test {
 
 using namespace vst3;
 using vst3::host::Vst3Instance;
-using vst3::host::Vst3Module;
+using vst3::host::PluginModule;
 
 inline const std::string kNimboBundle = VESK_NIMBO_BUNDLE;  // the product's bundle
 inline const std::string kProbeBundle = VESK_PROBE_BUNDLE;  // the probe plug-in's bundle
@@ -36,14 +36,14 @@ inline void* Query(void* unknown, const TUID& iid, tresult* result = nullptr) {
   return obj;
 }
 
-inline std::unique_ptr<Vst3Module> LoadModule(const std::string& bundle) {
+inline std::unique_ptr<PluginModule> LoadModule(const std::string& bundle) {
   std::string error;
-  std::unique_ptr<Vst3Module> module = Vst3Module::Load(bundle, error);
+  std::unique_ptr<PluginModule> module = PluginModule::Load(bundle, error);
   EXPECT_NE(module, nullptr) << error;
   return module;
 }
 
-inline std::unique_ptr<Vst3Instance> MakeInstance(Vst3Module& module) {
+inline std::unique_ptr<Vst3Instance> MakeInstance(PluginModule& module) {
   std::string error;
   std::unique_ptr<Vst3Instance> instance = Vst3Instance::Create(module, 0, error);
   EXPECT_NE(instance, nullptr) << error;
@@ -53,7 +53,7 @@ inline std::unique_ptr<Vst3Instance> MakeInstance(Vst3Module& module) {
 // The module's raw entry points, for the tests of the module itself (dlopen keeps one copy).
 struct RawModule {
   explicit RawModule(const std::string& bundle) {
-    handle = dlopen(Vst3Module::BinaryPath(bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = dlopen(PluginModule::BinaryPath(bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return;
     getFactory = reinterpret_cast<void* (*)()>(dlsym(handle, "GetPluginFactory"));
     entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle, "ModuleEntry"));

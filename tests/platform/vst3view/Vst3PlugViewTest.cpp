@@ -34,7 +34,7 @@ namespace {
 
 using host::ComponentHandler;
 using host::Vst3Instance;
-using host::Vst3Module;
+using host::PluginModule;
 using namespace std::chrono_literals;
 
 const std::string kBundle = VESK_TEST_BUNDLE;
@@ -67,7 +67,7 @@ class PlugViewBasics : public ::testing::Test {
 protected:
   void SetUp() override {
     std::string error;
-    mModule = Vst3Module::Load(kBundle, error);
+    mModule = PluginModule::Load(kBundle, error);
     ASSERT_NE(mModule, nullptr) << error;
     mInstance = Vst3Instance::Create(*mModule, mModule->FindAudioModuleClass(), error);
     ASSERT_NE(mInstance, nullptr) << error;
@@ -81,7 +81,7 @@ protected:
     return Vtbl<IEditControllerVtbl>(controller).createView(controller, name);
   }
 
-  std::unique_ptr<Vst3Module> mModule;
+  std::unique_ptr<PluginModule> mModule;
   std::unique_ptr<Vst3Instance> mInstance;
 };
 

@@ -54,7 +54,7 @@ protected:
 
   // Opens the editor of plug in the host's window and lets it draw its first frames.
   static void Open(X11EditorWindow& window, IPlug& plug, HostWindow& host) {
-    ASSERT_TRUE(window.Open(plug, host.WindowId()));
+    ASSERT_TRUE(window.Open(plug, host.ParentForView(), 1.f));
     for (int i = 0; i < 5; ++i) {
       window.OnTimer();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "IGraphics.h"
+#include "IGraphicsCairo.h"
 #include "IGraphicsEditor.h"
 #include "IPlugBase.h"
+#include "X11OpenURL.h"
 
 // Xlib defines short macros (None, Status, CursorShape, ...): it comes after the project's headers.
 #include <X11/Xatom.h>
@@ -99,9 +102,16 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
 
 }  // namespace
 
+const char* EditorWindowPlatformType() { return "X11EmbedWindowID"; }
+
+std::unique_ptr<IEditorWindow> MakeEditorWindow() { return std::make_unique<X11EditorWindow>(); }
+
+void ReleaseEditorWindowResources() {}
+
 X11EditorWindow::~X11EditorWindow() { Close(); }
 
-bool X11EditorWindow::Open(IGEditorDelegate& delegate, unsigned long parent, float screenScale) {
+bool X11EditorWindow::Open(IGEditorDelegate& delegate, void* parentHandle, float screenScale) {
+  const unsigned long parent = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parentHandle));
   if (mDisplay != nullptr || parent == 0) return false;
   mDisplay = XOpenDisplay(nullptr);
   if (mDisplay == nullptr) return false;
@@ -126,6 +136,7 @@ bool X11EditorWindow::Open(IGEditorDelegate& delegate, unsigned long parent, flo
     Close();
     return false;
   }
+  mGraphics->SetPlatform(this);
   mDrawingWidth = mWidth = std::clamp(mGraphics->PixelWidth(), 1, kMaxWindowSide);
   mDrawingHeight = mHeight = std::clamp(mGraphics->PixelHeight(), 1, kMaxWindowSide);
 
@@ -166,6 +177,7 @@ void X11EditorWindow::Close() {
   if (mGraphics != nullptr) {
     IGraphics* graphics = mGraphics;
     mGraphics = nullptr;
+    graphics->SetPlatform(nullptr);
     CloseEditorGraphics(*mDelegate, graphics);
   }
   mDelegate = nullptr;
@@ -179,6 +191,7 @@ void X11EditorWindow::Close() {
   mWindowGone = false;
   mWidth = mHeight = mDrawingWidth = mDrawingHeight = 0;
   mShownCursor = -1;
+  mResizePending = false;
   mHavePress = false;
   mHaveExpose = false;
 }
@@ -223,14 +236,16 @@ void X11EditorWindow::ProcessEvents() {
     XNextEvent(mDisplay, &event);
     if (!mWindowGone) HandleEvent(event);
   }
-  if (mGraphics != nullptr && !mWindowGone) AfterDispatch();
   mDispatching = false;
+  if (mGraphics != nullptr) ApplyDrawingSize();
 }
 
 void X11EditorWindow::OnTimer() {
   if (mGraphics == nullptr || mDispatching) return;
   ProcessEvents();
-  if (mGraphics == nullptr || mWindowGone) return;
+  if (mGraphics == nullptr) return;
+  ReapBrowserChildren();
+  if (mWindowGone) return;
   if (mGraphics->OnFrame()) Present(0, 0, mDrawingWidth, mDrawingHeight);
 }
 
@@ -338,17 +353,34 @@ void X11EditorWindow::HandleEvent(XEvent& event) {
   }
 }
 
-// What an event may have changed beyond the drawing: the cursor, and the drawing's size.
-void X11EditorWindow::AfterDispatch() {
-  ShowCursor(mGraphics->GetMouseCursor());
+// ---------------------------------------------------------------------------------------------
+// The graphics context's platform hooks
+
+void X11EditorWindow::PlatformSetCursor(ECursor cursor) { ShowCursor(cursor); }
+
+void X11EditorWindow::PlatformResize() {
+  mResizePending = true;
+  if (!mDispatching) ApplyDrawingSize();
+}
+
+bool X11EditorWindow::PlatformOpenURL(const char* url) { return OpenURLInBrowser(url); }
+
+void X11EditorWindow::ApplyDrawingSize() {
+  if (!mResizePending || mGraphics == nullptr) return;
+  mResizePending = false;
+  if (mWindowGone) return;  // nothing to show it in, nothing to ask the host for
   const int width = std::clamp(mGraphics->PixelWidth(), 1, kMaxWindowSide);
   const int height = std::clamp(mGraphics->PixelHeight(), 1, kMaxWindowSide);
   if (width == mDrawingWidth && height == mDrawingHeight) return;
   mDrawingWidth = width;
   mDrawingHeight = height;
   mGraphics->Draw();  // the surface was rebuilt: draw it before it is shown at the new size
+  // The owner's host may call back into the view while it answers: no event work in between.
+  const bool dispatching = mDispatching;
+  mDispatching = true;
   if (mOnResizeRequest) mOnResizeRequest(width, height);
   else SetWindowSize(width, height);
+  mDispatching = dispatching;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -375,7 +407,12 @@ void X11EditorWindow::ScaleToFit(int width, int height) {
     const float screen = mGraphics->GetScreenScale();
     const float scale = std::min(static_cast<float>(width) / (static_cast<float>(mGraphics->Width()) * screen),
                                  static_cast<float>(height) / (static_cast<float>(mGraphics->Height()) * screen));
+    // The host chose this size: no request goes back to it.
+    const bool dispatching = mDispatching;
+    mDispatching = true;
     mGraphics->SetScale(scale);  // clamped to the scale range
+    mDispatching = dispatching;
+    mResizePending = false;
     mGraphics->Draw();
   }
   mDrawingWidth = mGraphics->PixelWidth();
@@ -385,11 +422,7 @@ void X11EditorWindow::ScaleToFit(int width, int height) {
 
 void X11EditorWindow::SetScreenScale(float scale) {
   if (mGraphics == nullptr || !std::isfinite(scale) || scale <= 0.f) return;
-  mGraphics->SetScreenScale(scale);
-  if (mDispatching) return;  // the dispatch in progress looks at the size when it ends
-  mDispatching = true;
-  AfterDispatch();
-  mDispatching = false;
+  mGraphics->SetScreenScale(scale);  // PlatformResize follows
 }
 
 // Copies a part of the drawing to the window. Pixels of the window beyond the drawing are black.
@@ -397,7 +430,7 @@ void X11EditorWindow::Present(int x, int y, int width, int height) {
   if (mWindowSurface == nullptr || mGraphics == nullptr || mWindowGone || width <= 0 || height <= 0) return;
   cairo_t* cr = cairo_create(mWindowSurface);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, mGraphics->GetSurface(), 0, 0);
+  cairo_set_source_surface(cr, mGraphics->GetSurface()->Surface(), 0, 0);
   cairo_rectangle(cr, x, y, width, height);
   cairo_fill(cr);
   cairo_destroy(cr);

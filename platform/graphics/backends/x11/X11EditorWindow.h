@@ -16,9 +16,12 @@
 //   pointer leaves (no button held),      OnMouseOut
 //   release outside the window
 //
-// The cursor kind the controls set (arrow, pointing hand, ...) is shown with the X server's cursor
-// font. X11 has no double click of its own, hence the time and distance rule. The window asks for
-// no key events: keys go on to the host's window, whose shortcuts keep working over the editor.
+// The window is the graphics context's platform (IGraphicsPlatform): the cursor kind the controls
+// set (arrow, pointing hand, ...) is shown with the X server's cursor font; a change of the
+// drawing's size is handled when the event that caused it has been dispatched; links open in the
+// system browser through xdg-open (X11OpenURL.h). X11 has no double click of its own, hence the
+// time and distance rule. The window asks for no key events: keys go on to the host's window,
+// whose shortcuts keep working over the editor.
 //
 // The owner drives it: ProcessEvents when the connection's file descriptor is readable, OnTimer at
 // the graphics context's frame rate (or from whatever calls it gets when there is no timer). When
@@ -40,62 +43,60 @@
 #include <functional>
 #include <map>
 
-class IGraphics;
-class IGEditorDelegate;
-enum class ECursor;
+#include "IEditorWindow.h"
+#include "IGraphics.h"
 
 typedef struct _XDisplay Display;
 typedef struct _cairo_surface cairo_surface_t;
 
-class X11EditorWindow {
+class X11EditorWindow : public IEditorWindow, private IGraphicsPlatform {
 public:
   X11EditorWindow() = default;
-  ~X11EditorWindow();  // closes
+  ~X11EditorWindow() override;  // closes
   X11EditorWindow(const X11EditorWindow&) = delete;
   X11EditorWindow& operator=(const X11EditorWindow&) = delete;
 
-  // Opens the editor inside parent: connection, graphics context, child window of the drawing's
-  // size at (0, 0), mapped, drawn once. False when any step fails (no display, no graphics
-  // factory, a parent that is not a window); nothing stays open then. False when already open.
-  bool Open(IGEditorDelegate& delegate, unsigned long parent, float screenScale = 1.f);
+  // Opens the editor inside parent (an X11 window id): connection, graphics context, child window
+  // of the drawing's size at (0, 0), mapped, drawn once.
+  bool Open(IGEditorDelegate& delegate, void* parent, float screenScale) override;
   // Stores the editor's size and scale in the delegate and destroys the graphics context, then
   // the window, the cursors and the connection. Does nothing when closed.
-  void Close();
-  bool IsOpen() const { return mGraphics != nullptr; }
+  void Close() override;
+  bool IsOpen() const override { return mGraphics != nullptr; }
 
-  IGraphics* GetGraphics() const { return mGraphics; }
-  unsigned long WindowId() const { return mWindow; }
+  IGraphics* GetGraphics() const override { return mGraphics; }
   // The connection's file descriptor, -1 when closed.
   int ConnectionFd() const;
+  int EventFd() const override { return ConnectionFd(); }
   // The window's size in pixels.
-  int Width() const { return mWidth; }
-  int Height() const { return mHeight; }
+  int Width() const override { return mWidth; }
+  int Height() const override { return mHeight; }
   // The server destroyed the window (with the host's); noticed when events are processed.
   bool WindowGone() const { return mWindowGone; }
   // X errors on the editor's connection since it opened, each kept there.
   unsigned long ErrorCount() const { return mErrorCount; }
 
   // Reads every event already received without blocking and dispatches it.
-  void ProcessEvents();
+  void ProcessEvents() override;
   // One frame: pending events, the host's parameter changes into the controls, the dirty
   // controls redrawn and copied to the window.
-  void OnTimer();
+  void OnTimer() override;
 
   // Resizes the window (pixels); the drawing keeps its scale and is copied again.
-  void SetWindowSize(int width, int height);
-  // Resizes the window and scales the drawing to the largest size that fits it, keeping the
-  // editor's proportions and the scale range. No resize request follows.
-  void ScaleToFit(int width, int height);
-  // The host's content scale (HiDPI); the drawing's size changes with it and a resize request
-  // follows.
-  void SetScreenScale(float scale);
-
-  // The drawing changed size by itself (the corner handle): (width, height) in pixels.
-  std::function<void(int width, int height)> mOnResizeRequest;
+  void SetWindowSize(int width, int height) override;
+  void ScaleToFit(int width, int height) override;
+  void SetScreenScale(float scale) override;
 
 private:
+  // IGraphicsPlatform
+  void PlatformSetCursor(ECursor cursor) override;
+  void PlatformResize() override;
+  bool PlatformOpenURL(const char* url) override;
+
   void HandleEvent(union _XEvent& event);
-  void AfterDispatch();
+  // The drawing's new size, once the event (or call) that changed it is done: drawn, then asked
+  // of the owner or taken by the window itself.
+  void ApplyDrawingSize();
   void Present(int x, int y, int width, int height);
   void PresentAll() { Present(0, 0, mWidth, mHeight); }
   void ShowCursor(ECursor kind);
@@ -114,6 +115,7 @@ private:
   int mDrawingHeight = 0;
 
   bool mDispatching = false;
+  bool mResizePending = false;  // the drawing changed size during a dispatch
   // Last pointer position (pixels) and the last press of button 1, for drags and double clicks.
   int mLastX = 0;
   int mLastY = 0;

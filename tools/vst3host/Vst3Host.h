@@ -4,7 +4,7 @@
 // parameter changes and events, getState/setState, teardown.
 //
 //   std::string error;
-//   auto module = vst3::host::Vst3Module::Load("build/release/VeskNimbo.vst3", error);
+//   auto module = vst3::host::PluginModule::Load("build/release/VeskNimbo.vst3", error);
 //   auto plugin = vst3::host::Vst3Instance::Create(*module, 0, error);
 //   plugin->Setup(48000.0, 512, vst3::kSample64);   // ... up to setProcessing(true)
 //   plugin->Events().AddNoteOn(0, 60, 100 / 127.f);
@@ -22,19 +22,19 @@
 
 namespace vst3::host {
 
-class Vst3Module {
+class PluginModule {
 public:
   // Loads the module (a .vst3 bundle folder, or the binary itself), calls its entry point and
   // GetPluginFactory: dlopen and ModuleEntry on Linux, LoadLibrary and InitDll (when exported) on
   // Windows. Null with a message in error on failure.
-  static std::unique_ptr<Vst3Module> Load(const std::string& path, std::string& error);
+  static std::unique_ptr<PluginModule> Load(const std::string& path, std::string& error);
   // A VST 3 layer linked into this program (tests of the layer in-process): takes over one
   // reference to its factory; nothing is loaded, entered or unloaded. Null for a null factory.
-  static std::unique_ptr<Vst3Module> FromFactory(void* factory);
+  static std::unique_ptr<PluginModule> FromFactory(void* factory);
   // Releases the factory, calls the exit point (ModuleExit, ExitDll) and unloads.
-  ~Vst3Module();
-  Vst3Module(const Vst3Module&) = delete;
-  Vst3Module& operator=(const Vst3Module&) = delete;
+  ~PluginModule();
+  PluginModule(const PluginModule&) = delete;
+  PluginModule& operator=(const PluginModule&) = delete;
 
   // The binary inside a bundle: <bundle>/Contents/<machine>-linux/<name>.so on Linux,
   // <bundle>/Contents/x86_64-win/<name>.vst3 on Windows.
@@ -48,7 +48,7 @@ public:
   int32 FindAudioModuleClass() const;
 
 private:
-  Vst3Module() = default;
+  PluginModule() = default;
   void* mLibrary = nullptr;
   void* mFactory = nullptr;
   bool (*mModuleExit)() = nullptr;
@@ -59,7 +59,7 @@ public:
   // Creates the class of the given index (its IComponent), initialises it with our host context,
   // gets the controller (the same object, or an initialised separate one), hands it our component
   // handler and reads its parameter list.
-  static std::unique_ptr<Vst3Instance> Create(Vst3Module& module, int32 classIndex, std::string& error);
+  static std::unique_ptr<Vst3Instance> Create(PluginModule& module, int32 classIndex, std::string& error);
   ~Vst3Instance();  // stops, terminates and releases everything
   Vst3Instance(const Vst3Instance&) = delete;
   Vst3Instance& operator=(const Vst3Instance&) = delete;
@@ -78,7 +78,6 @@ public:
   ProcessData& Data() { return mData; }  // for tests that hand in odd blocks
   const float* Output32(int channel) const { return mOut32[static_cast<size_t>(channel)].data(); }
   const double* Output64(int channel) const { return mOut64[static_cast<size_t>(channel)].data(); }
-  int32 SampleSize() const { return mSampleSize; }
 
   // State through memory streams.
   tresult GetState(std::vector<uint8_t>& bytes);
@@ -98,7 +97,6 @@ public:
   void* Component() const { return mComponent; }
   void* Processor() const { return mProcessor; }
   void* Controller() const { return mController; }
-  HostApplication& Host() { return mHost; }
   ComponentHandler& Handler() { return mHandler; }
 
 private:
@@ -113,7 +111,6 @@ private:
   bool mSeparateController = false;
   bool mInitialized = false;
   bool mRunning = false;
-  int32 mSampleSize = kSample32;
   std::vector<Parameter> mParameters;
   std::vector<float> mOut32[2];
   std::vector<double> mOut64[2];

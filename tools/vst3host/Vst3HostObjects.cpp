@@ -7,9 +7,10 @@
 namespace vst3::host {
 namespace {
 
-// FUnknown for a host object of type T that answers the identifiers in its list.
+// FUnknown for a host object of type T that answers the identifiers in its list; AddRef and
+// Release are the layer's own glue.
 template <class T>
-struct Unknown {
+struct Unknown : UnknownGlue<T> {
   static tresult QueryInterface(void* self, IID iid, void** obj, std::initializer_list<const TUID*> ids) {
     T* object = OwnerOf<T>(self);
     if (object == nullptr || obj == nullptr) return kInvalidArgument;
@@ -22,14 +23,6 @@ struct Unknown {
     }
     *obj = nullptr;
     return kNoInterface;
-  }
-  static uint32 AddRef(void* self) {
-    T* object = OwnerOf<T>(self);
-    return object != nullptr ? object->AddRef() : 0;
-  }
-  static uint32 Release(void* self) {
-    T* object = OwnerOf<T>(self);
-    return object != nullptr ? object->Release() : 0;
   }
 };
 

@@ -102,7 +102,7 @@ bool IsBinaryFile(const std::string& path) { return EndsWith(path, ".so"); }
 
 }  // namespace
 
-std::string Vst3Module::BinaryPath(const std::string& bundlePath) {
+std::string PluginModule::BinaryPath(const std::string& bundlePath) {
   std::string bundle = bundlePath;
   while (bundle.size() > 1 && (bundle.back() == '/' || bundle.back() == '\\')) bundle.pop_back();
   const size_t slash = bundle.find_last_of("/\\");
@@ -111,9 +111,9 @@ std::string Vst3Module::BinaryPath(const std::string& bundlePath) {
   return bundle + "/Contents/" + MachineFolder() + "/" + name + kBinaryExtension;
 }
 
-std::unique_ptr<Vst3Module> Vst3Module::Load(const std::string& path, std::string& error) {
+std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::string& error) {
   const std::string binary = IsBinaryFile(path) ? path : BinaryPath(path);
-  std::unique_ptr<Vst3Module> module(new Vst3Module());
+  std::unique_ptr<PluginModule> module(new PluginModule());
   std::string why;
   module->mLibrary = OpenLibrary(binary, why);
   if (module->mLibrary == nullptr) {
@@ -141,26 +141,26 @@ std::unique_ptr<Vst3Module> Vst3Module::Load(const std::string& path, std::strin
   return module;
 }
 
-std::unique_ptr<Vst3Module> Vst3Module::FromFactory(void* factory) {
+std::unique_ptr<PluginModule> PluginModule::FromFactory(void* factory) {
   if (factory == nullptr) return nullptr;
-  std::unique_ptr<Vst3Module> module(new Vst3Module());
+  std::unique_ptr<PluginModule> module(new PluginModule());
   module->mFactory = factory;
   return module;
 }
 
-Vst3Module::~Vst3Module() {
+PluginModule::~PluginModule() {
   if (mFactory != nullptr) ReleaseOf(mFactory);
   if (mModuleExit != nullptr) mModuleExit();
   if (mLibrary != nullptr) CloseLibrary(mLibrary);
 }
 
-void* Vst3Module::Symbol(const char* name) const {
+void* PluginModule::Symbol(const char* name) const {
   return mLibrary != nullptr ? LibrarySymbol(mLibrary, name) : nullptr;
 }
 
-int32 Vst3Module::CountClasses() const { return Vtbl<IPluginFactory3Vtbl>(mFactory).countClasses(mFactory); }
+int32 PluginModule::CountClasses() const { return Vtbl<IPluginFactory3Vtbl>(mFactory).countClasses(mFactory); }
 
-bool Vst3Module::ClassInfo2(int32 index, PClassInfo2& info) const {
+bool PluginModule::ClassInfo2(int32 index, PClassInfo2& info) const {
   void* factory2 = Query(mFactory, kIPluginFactory2IID);
   if (factory2 == nullptr) return false;
   const bool ok = Vtbl<IPluginFactory3Vtbl>(factory2).getClassInfo2(factory2, index, &info) == kResultOk;
@@ -168,7 +168,7 @@ bool Vst3Module::ClassInfo2(int32 index, PClassInfo2& info) const {
   return ok;
 }
 
-int32 Vst3Module::FindAudioModuleClass() const {
+int32 PluginModule::FindAudioModuleClass() const {
   for (int32 i = 0; i < CountClasses(); ++i) {
     PClassInfo2 info{};
     if (ClassInfo2(i, info) && std::strncmp(info.category, kVstAudioEffectClass, sizeof(info.category)) == 0) return i;
@@ -178,7 +178,7 @@ int32 Vst3Module::FindAudioModuleClass() const {
 
 // ---- Instance ----
 
-std::unique_ptr<Vst3Instance> Vst3Instance::Create(Vst3Module& module, int32 classIndex, std::string& error) {
+std::unique_ptr<Vst3Instance> Vst3Instance::Create(PluginModule& module, int32 classIndex, std::string& error) {
   PClassInfo2 info{};
   if (!module.ClassInfo2(classIndex, info)) {
     error = "no class " + std::to_string(classIndex) + " in the module";
@@ -254,7 +254,6 @@ tresult Vst3Instance::Setup(double sampleRate, int32 maxBlock, int32 symbolicSam
   ProcessSetup setup{kRealtime, symbolicSampleSize, maxBlock, sampleRate};
   tresult result = p.setupProcessing(mProcessor, &setup);
   if (result != kResultOk) return result;
-  mSampleSize = symbolicSampleSize;
   for (int ch = 0; ch < 2; ++ch) {
     mOut32[ch].assign(static_cast<size_t>(maxBlock), 0.f);
     mOut64[ch].assign(static_cast<size_t>(maxBlock), 0.0);

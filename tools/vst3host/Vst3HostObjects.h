@@ -40,7 +40,6 @@ public:
   void* Interface() { return &mInterface; }
 
   const std::vector<uint8_t>& Bytes() const { return mBytes; }
-  void SetBytes(std::vector<uint8_t> bytes) { mBytes = std::move(bytes); mPos = 0; }
   void Rewind() { mPos = 0; }
   int64 Position() const { return mPos; }
 

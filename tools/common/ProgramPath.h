@@ -1,0 +1,12 @@
+// ProgramPath.h — where the running tool's own executable is, for finding what was built or
+// installed beside it (the VST 3 bundle, the editor's assets). Linux, like the tools.
+#pragma once
+
+#include <string>
+
+namespace vesk::tools {
+
+// The executable's full path (/proc/self/exe), or empty when it cannot be read.
+std::string ProgramPath();
+
+}  // namespace vesk::tools
