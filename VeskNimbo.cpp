@@ -171,8 +171,9 @@ void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
   readNoteState();
 
   // One sample once the notes due are handled and the slide state is known (glides: a slide note
-  // past the amplitude attack, or a slide note's release before). The envelopes' curves come from the envelopes themselves, or
-  // from their segments while no stage changes. Returns the output sample.
+  // past the amplitude attack, or a slide note's release before). The envelopes' curves come from
+  // the envelopes themselves, or from their segments while no stage changes. Returns the output
+  // sample.
   const auto voiceSample = [&](bool glides, auto& accentEnvelope, auto& filterEnvelope, auto& ampEnvelope) {
     // Glide or jump. The first note of an instance has no pitch to glide from: it starts on its own.
     if (currentFrequency < 0.0) {
@@ -296,7 +297,9 @@ void VeskNimbo::RenderBlock(Sample* left, Sample* right, int nFrames) {
   };
   if (left == nullptr) left = right;
   if (right == nullptr) right = left;
-  if (left != nullptr) {
+  if (nFrames <= 0) {
+    // Nothing to render: the voice stays exactly as it is.
+  } else if (left != nullptr) {
     render(left, right, nFrames);
   } else {
     constexpr int kPiece = 64;
