@@ -8,7 +8,6 @@ else()
 endif()
 add_library(vesk_plugin STATIC ${VESK_PLUGIN_SOURCES})
 target_include_directories(vesk_plugin PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(vesk_plugin PRIVATE ${VESK_FP_FLAGS})
 target_link_libraries(vesk_plugin PUBLIC vesk_voice vesk_core vesk_vst3_identity)
 
 # The maker's addresses: the VST 3 factory's URL and e-mail, the editor's links. The product page

@@ -119,71 +119,205 @@ VeskNimbo::~VeskNimbo() = default;
 
 void VeskNimbo::ProcessMidiMsg(const IMidiMsg& msg) { mMIDIReceiver.onMessageReceived(msg); }
 
-void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames) {
-  // A missing output array still renders, so the voice keeps time with the host.
-  sample* left = outputs != nullptr ? outputs[0] : nullptr;
-  sample* right = outputs != nullptr ? outputs[1] : nullptr;
+template <VeskNimbo::Wave kWave, class Sample>
+void VeskNimbo::RenderVoice(Sample* left, Sample* right, int nFrames) {
+  const auto write = [left, right](int i, double out) {
+    const Sample value = static_cast<Sample>(out);
+    right[i] = value;
+    left[i] = value;
+  };
 
-  for (int i = 0; i < nFrames; ++i) {
-    // Notes due at this sample; the slots see the slide state of the previous sample.
-    mMIDIReceiver.advance();
+  // The voice's state lives in locals through the block, where the compiler keeps it in registers,
+  // and is written back at the end. What the slots reach (the envelopes, the oscillator's muted
+  // flag, the slide state) stays in the members and is brought up to date around the calls that
+  // can run a slot: message handling, and the amplitude envelope's stage changes.
+  PolyBLEPOscillator oscillator = mOscillator;
+  Filter filter = mFilter;
+  Smooth ampSmoother = mAmpSmoother;
+  Smooth filterEnvSmoother = mFilterEnvSmoother;
+  Smooth accentSmoother = mAccentSmoother;
+  const Limiter limiter = mLimiter;
+  const double envMod = mEnvMod;
+  const double tuneFactor = mTuneFactor;
+  const double accentAmount = mAccentAmount;
+  const double glideCoefficient = mGlideCoefficient;
+  const double inputLevel = mWaveform == 2 ? 0.4 : 0.5;
+  double currentFrequency = mCurrentFrequency;
+  double filterOut = mFilterOut;
+  double oscOut = mOscOut;
+  double ampLevel = mAmpLevel;
+  double accentLevel = mAccentLevel;
+  bool noRetrigger = mNoRetrigger;
 
-    // Slide state: a slide note past the amplitude attack holds the envelopes.
+  // What the handled messages decide; read again after each message.
+  int32_t counter = mMIDIReceiver.mOffset;  // the receiver's sample counter
+  int32_t nextDue = 0;
+  bool slideVelocity = false;
+  bool accentVelocity = false;
+  bool prevSlide = false;
+  double target = 0.0;
+  double bendFactor = mBendFactor;
+  const auto readNoteState = [&] {
+    nextDue = mMIDIReceiver.nextDueOffset();
     const int velocity = mMIDIReceiver.mLastVelocity;
-    bool regular = true;
-    if (IsSlideVelocity(velocity)) {
-      regular = mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
-      mNoRetrigger = !regular;
-    } else {
-      mNoRetrigger = false;
-    }
-    const bool prevSlide = IsSlideVelocity(mReleasedVelocity);
+    slideVelocity = IsSlideVelocity(velocity);
+    accentVelocity = IsAccentVelocity(velocity);
+    prevSlide = IsSlideVelocity(mReleasedVelocity);
+    target = mMIDIReceiver.mLastFrequency;
+    // Pitch bend, linear on each side of the centre: down halves, up nearly doubles.
+    const double bend = mMIDIReceiver.mPitchBend + 1.0;
+    bendFactor = bend < 1.0 ? bend * 0.5 + 0.5 : bend;
+  };
+  readNoteState();
 
+  // One sample once the notes due are handled and the slide state is known (glides: a slide note
+  // past the amplitude attack, or a slide note's release before). The envelopes' curves come from
+  // the envelopes themselves, or from their segments while no stage changes. Returns the output
+  // sample.
+  const auto voiceSample = [&](bool glides, auto& accentEnvelope, auto& filterEnvelope, auto& ampEnvelope) {
     // Glide or jump. The first note of an instance has no pitch to glide from: it starts on its own.
-    const double target = mMIDIReceiver.mLastFrequency;
-    if (mCurrentFrequency < 0.0) {
-      mCurrentFrequency = target;
-    } else if (!regular || prevSlide) {
-      mCurrentFrequency = mCurrentFrequency + (target - mCurrentFrequency) * mGlideCoefficient;
+    if (currentFrequency < 0.0) {
+      currentFrequency = target;
+    } else if (glides) {
+      currentFrequency = currentFrequency + (target - currentFrequency) * glideCoefficient;
     } else {
-      mCurrentFrequency = target;
+      currentFrequency = target;
     }
 
     // Accent: the envelope and its smoother run only while an accented note is the last one.
-    if (IsAccentVelocity(velocity)) {
-      mAccentLevel = mAccentSmoother.process(mAccentEnvelope.nextSample());
-    } else {
-      mAccentLevel = 0.0;
-    }
-
-    // Pitch bend, linear on each side of the centre: down halves, up nearly doubles.
-    const double bend = mMIDIReceiver.mPitchBend + 1.0;
-    mBendFactor = bend < 1.0 ? bend * 0.5 + 0.5 : bend;
+    accentLevel = accentVelocity ? accentSmoother.process(accentEnvelope.nextSample()) : 0.0;
 
     // Oscillator; the previous filter output wobbles the pitch slightly.
-    double frequency = mFilterOut * 0.008 + (mCurrentFrequency * mTuneFactor) * mBendFactor;
+    double frequency = filterOut * 0.008 + (currentFrequency * tuneFactor) * bendFactor;
     frequency = std::min(frequency, 10000.0);
     frequency = std::max(frequency, 20.0);
-    mOscillator.setFrequency(frequency);
-    mOscOut = mOscillator.nextSample();
+    oscillator.setFrequency(frequency);
+    if constexpr (kWave == Wave::kSaw) {
+      oscOut = oscillator.nextSawSample();
+    } else if constexpr (kWave == Wave::kSquare) {
+      oscOut = oscillator.nextSquareSample();
+    } else {
+      oscOut = oscillator.PolyBLEPOscillator::nextSample();
+    }
 
     // Filter: envelope and accent move the cutoff; above a cutoff of 0.17 the feedback follows.
-    const double envelope = mFilterEnvSmoother.process(mFilterEnvelope.nextSample() * mEnvMod);
-    const double mod = envelope * 0.8 + mAccentLevel * mAccentAmount;
-    mFilter.cutoffMod = mod;
-    if (mFilter.cutoff > 0.17) {
-      mFilter.feedback = std::max(std::min((mFilter.cutoff - 0.17) * 1.2 + (mod + mFilter.resonance), 2.8), 0.9);
+    const double envelope = filterEnvSmoother.process(filterEnvelope.nextSample() * envMod);
+    const double mod = envelope * 0.8 + accentLevel * accentAmount;
+    filter.cutoffMod = mod;
+    if (filter.cutoff > 0.17) {
+      filter.feedback = std::max(std::min((filter.cutoff - 0.17) * 1.2 + (mod + filter.resonance), 2.8), 0.9);
     }
-    mFilterOut = mFilter.process(mOscOut * (mWaveform == 2 ? 0.4 : 0.5));
+    filterOut = filter.process(oscOut * inputLevel);
 
     // Level and output.
-    mAmpLevel = mAmpSmoother.process(mAmpEnvelope.nextSample() * 0.8 + (mAccentLevel + mAccentLevel) * mAccentAmount);
-    const double out = mLimiter.process(mFilterOut * 0.7) * mAmpLevel;
-    if (right != nullptr) right[i] = out;
-    if (left != nullptr) left[i] = out;
+    ampLevel = ampSmoother.process(ampEnvelope.nextSample() * 0.8 + (accentLevel + accentLevel) * accentAmount);
+    return limiter.process(filterOut * 0.7) * ampLevel;
+  };
+
+  for (int i = 0; i < nFrames;) {
+    // A run of samples at which nothing but the sound happens: no message is due and no envelope
+    // that advances changes stage, so the slide state holds and the envelopes' curves run in
+    // locals.
+    uint64_t quiet = static_cast<uint64_t>(nFrames - i);
+    quiet = std::min(quiet, nextDue > counter ? static_cast<uint64_t>(nextDue - counter) : 0);
+    quiet = std::min(quiet, mAmpEnvelope.samplesBeforeStageChange());
+    quiet = std::min(quiet, mFilterEnvelope.samplesBeforeStageChange());
+    if (accentVelocity) quiet = std::min(quiet, mAccentEnvelope.samplesBeforeStageChange());
+    if (quiet > 0) {
+      const bool regular = !slideVelocity || mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
+      noRetrigger = !regular;
+      EnvelopeGenerator::Segment accentSegment = mAccentEnvelope.beginSegment();
+      EnvelopeGenerator::Segment filterSegment = mFilterEnvelope.beginSegment();
+      EnvelopeGenerator::Segment ampSegment = mAmpEnvelope.beginSegment();
+      const int end = i + static_cast<int>(quiet);
+      const bool glides = !regular || prevSlide;
+      for (; i < end; ++i) write(i, voiceSample(glides, accentSegment, filterSegment, ampSegment));
+      mAccentEnvelope.endSegment(accentSegment, accentVelocity ? quiet : 0);
+      mFilterEnvelope.endSegment(filterSegment, quiet);
+      mAmpEnvelope.endSegment(ampSegment, quiet);
+      counter += static_cast<int32_t>(quiet);
+    }
+    if (i >= nFrames) break;
+
+    // One sample as it comes: notes due at this sample (the slots see the slide state of the
+    // previous sample), stage changes.
+    if (counter >= nextDue) {
+      mNoRetrigger = noRetrigger;
+      mMIDIReceiver.mOffset = counter;
+      mMIDIReceiver.advance();
+      counter = mMIDIReceiver.mOffset;
+      oscillator.muted = mOscillator.muted;
+      readNoteState();
+    } else if (counter < INT32_MAX) {
+      ++counter;
+    }
+    // Slide state: a slide note past the amplitude attack holds the envelopes.
+    const bool regular = !slideVelocity || mAmpEnvelope.currentStage == EnvelopeGenerator::StageAttack;
+    noRetrigger = !regular;
+    // The amplitude envelope's end mutes the oscillator from the next sample on.
+    const EnvelopeGenerator::EnvelopeStage ampStage = mAmpEnvelope.currentStage;
+    write(i, voiceSample(!regular || prevSlide, mAccentEnvelope, mFilterEnvelope, mAmpEnvelope));
+    if (mAmpEnvelope.currentStage != ampStage) oscillator.muted = mOscillator.muted;
+    ++i;
   }
 
+  mOscillator = oscillator;
+  mFilter = filter;
+  mAmpSmoother = ampSmoother;
+  mFilterEnvSmoother = filterEnvSmoother;
+  mAccentSmoother = accentSmoother;
+  mCurrentFrequency = currentFrequency;
+  mFilterOut = filterOut;
+  mOscOut = oscOut;
+  mAmpLevel = ampLevel;
+  mAccentLevel = accentLevel;
+  mBendFactor = bendFactor;
+  mNoRetrigger = noRetrigger;
+  mMIDIReceiver.mOffset = counter;
+}
+
+// The oscillator's mode is chosen once per block (it changes only between blocks), so that the
+// block's loop holds only the code of its waveform. The loop writes both channels: a missing one
+// gets the other's samples a second time, and with neither the block still renders, piece by
+// piece into a buffer of our own, so that the voice keeps time with the host.
+template <class Sample>
+void VeskNimbo::RenderBlock(Sample* left, Sample* right, int nFrames) {
+  const auto render = [this](Sample* l, Sample* r, int n) {
+    switch (mOscillator.mode) {
+      case Saw:
+        RenderVoice<Wave::kSaw>(l, r, n);
+        break;
+      case Square:
+        RenderVoice<Wave::kSquare>(l, r, n);
+        break;
+      default:
+        RenderVoice<Wave::kOther>(l, r, n);
+        break;
+    }
+  };
+  if (left == nullptr) left = right;
+  if (right == nullptr) right = left;
+  if (nFrames <= 0) {
+    // Nothing to render: the voice stays exactly as it is.
+  } else if (left != nullptr) {
+    render(left, right, nFrames);
+  } else {
+    constexpr int kPiece = 64;
+    Sample dropped[kPiece];
+    for (int done = 0; done < nFrames; done += kPiece) render(dropped, dropped, std::min(kPiece, nFrames - done));
+  }
   mMIDIReceiver.endBlock(std::max(nFrames, 0));
+}
+
+void VeskNimbo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames) {
+  RenderBlock(outputs != nullptr ? outputs[0] : nullptr, outputs != nullptr ? outputs[1] : nullptr, nFrames);
+}
+
+// Each sample is rounded to float where it is made: the same samples as ProcessBlock's, rounded,
+// without a pass over double buffers.
+bool VeskNimbo::ProcessBlockFloat(float** /*inputs*/, float** outputs, int nFrames) {
+  RenderBlock(outputs != nullptr ? outputs[0] : nullptr, outputs != nullptr ? outputs[1] : nullptr, nFrames);
+  return true;
 }
 
 void VeskNimbo::onNoteOn(int /*note*/, int /*velocity*/) {

@@ -88,6 +88,8 @@ public:
   // block's parameter changes and MIDI. A block of no samples writes nothing; a null output array
   // renders without writing.
   void ProcessBlock(sample** inputs, sample** outputs, int nFrames) override;
+  // The same block into single-precision outputs, for 32-bit hosts; always renders (true).
+  bool ProcessBlockFloat(float** inputs, float** outputs, int nFrames) override;
   // Queues note-on, note-off and pitch-wheel messages for their sample. Audio thread.
   void ProcessMidiMsg(const IMidiMsg& msg) override;
   // Takes the host's sample rate, truncated to whole hertz; clears nothing. A rate below 8 kHz, not
@@ -137,4 +139,13 @@ public:
 private:
   // The filter feedback from cutoff, resonance and the last modulation, clamped to 0.9 ... 2.8.
   void ApplyFeedbackRule();
+
+  // The oscillator's road through a block: the saw or the square inline, or any other mode through
+  // its nextSample.
+  enum class Wave { kSaw, kSquare, kOther };
+  // ProcessBlock and ProcessBlockFloat: the block into both channels (Sample double or float), then
+  // the receiver's end of block.
+  template <class Sample> void RenderBlock(Sample* left, Sample* right, int nFrames);
+  // The per-sample voice for one block.
+  template <Wave kWave, class Sample> void RenderVoice(Sample* left, Sample* right, int nFrames);
 };

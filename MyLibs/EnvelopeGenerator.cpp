@@ -1,4 +1,4 @@
-// EnvelopeGenerator.cpp — stage changes, multipliers and the per-sample curve.
+// EnvelopeGenerator.cpp — stage changes and multipliers.
 #include "EnvelopeGenerator.h"
 
 #include <cmath>
@@ -32,20 +32,6 @@ void EnvelopeGenerator::calculateMultiplier(double startLevel, double endLevel, 
     return;
   }
   multiplier = 1.0 + (std::log(endLevel) - std::log(startLevel)) / static_cast<double>(lengthInSamples);
-}
-
-double EnvelopeGenerator::nextSample() {
-  if (currentStage == StageOff || currentStage == StageSustain) return currentLevel;
-  if (currentSampleIndex >= nextStageSampleIndex) {
-    enterStage(static_cast<EnvelopeStage>((currentStage + 1) % 5));
-  }
-  if (currentStage == StageAttack) {
-    currentLevel = currentLevel * multiplier + (1.0 - multiplier);
-  } else {
-    currentLevel *= multiplier;
-  }
-  ++currentSampleIndex;
-  return currentLevel;
 }
 
 void EnvelopeGenerator::enterStage(EnvelopeStage newStage) {

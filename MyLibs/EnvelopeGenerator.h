@@ -16,6 +16,12 @@
 //
 // A stage shorter than one sample gets the multiplier 1.0 (the level holds) and is left at the
 // next sample. A sample rate that is not positive and finite is ignored.
+//
+// nextSample runs once per sample, so it is defined here, where the caller's compiler can inline
+// it; the stage changes stay out of line. Between stage changes the curve can also be run apart
+// from the envelope, in the caller's registers: samplesBeforeStageChange says for how many
+// samples, beginSegment takes the curve out, Segment::nextSample steps it as nextSample would, and
+// endSegment puts it back.
 class EnvelopeGenerator {
 public:
   enum EnvelopeStage : int32_t {
@@ -27,10 +33,28 @@ public:
   };
 
   double nextSample();
-  void enterStage(EnvelopeStage newStage);
+  [[gnu::cold]] void enterStage(EnvelopeStage newStage);
   void setStageValue(EnvelopeStage stage, double value);
   void setSampleRate(double newSampleRate);
   void calculateMultiplier(double startLevel, double endLevel, uint64_t lengthInSamples);
+
+  // The running stage's curve for samples that change no stage.
+  struct Segment {
+    double level;
+    double multiplier;
+    bool timed;   // attack, decay or release: the level moves
+    bool attack;
+    double nextSample() {
+      if (timed) level = stepLevel(level, multiplier, attack);
+      return level;
+    }
+  };
+  // How many more calls of nextSample leave the stage as it is: 0 when the next one changes it,
+  // UINT64_MAX in StageOff and StageSustain, which only enterStage leaves.
+  uint64_t samplesBeforeStageChange() const;
+  Segment beginSegment() const;
+  // Puts the curve back after `samples` calls of the segment's nextSample.
+  void endSegment(const Segment& segment, uint64_t samples);
 
   double minimumLevel = 0.0001;                      // floor: attack start, release end, lowest decay target
   DelegateSignal0 beganEnvelopeCycle;                 // leaving StageOff
@@ -42,4 +66,35 @@ public:
   uint64_t currentSampleIndex = 0;                    // samples produced in the running timed stage
   uint64_t nextStageSampleIndex = 0;                  // where the running timed stage ends; 0 in off and sustain
   double sampleRate = 44100.0;                        // Hz
+
+private:
+  // One sample of a timed stage: the attack shrinks the gap to 1.0, the others scale the level.
+  static double stepLevel(double level, double factor, bool attack) {
+    return attack ? level * factor + (1.0 - factor) : level * factor;
+  }
+  static bool isTimed(EnvelopeStage stage) { return stage != StageOff && stage != StageSustain; }
 };
+
+inline double EnvelopeGenerator::nextSample() {
+  if (!isTimed(currentStage)) return currentLevel;
+  if (currentSampleIndex >= nextStageSampleIndex) {
+    enterStage(static_cast<EnvelopeStage>((currentStage + 1) % 5));
+  }
+  currentLevel = stepLevel(currentLevel, multiplier, currentStage == StageAttack);
+  ++currentSampleIndex;
+  return currentLevel;
+}
+
+inline uint64_t EnvelopeGenerator::samplesBeforeStageChange() const {
+  if (!isTimed(currentStage)) return UINT64_MAX;
+  return currentSampleIndex < nextStageSampleIndex ? nextStageSampleIndex - currentSampleIndex : 0;
+}
+
+inline EnvelopeGenerator::Segment EnvelopeGenerator::beginSegment() const {
+  return Segment{currentLevel, multiplier, isTimed(currentStage), currentStage == StageAttack};
+}
+
+inline void EnvelopeGenerator::endSegment(const Segment& segment, uint64_t samples) {
+  currentLevel = segment.level;
+  if (segment.timed) currentSampleIndex += samples;
+}

@@ -1,6 +1,9 @@
 // Filter.h — resonant low-pass: a fixed pre-filter, three tuned one-pole stages and band-pass feedback.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 // The plug-in writes the targets (cutoff, feedback, cutoffMod, sampleRate) directly; the filter
 // smooths cutoff, feedback and coefficient towards them over about 1000, 167 and 50 processed
 // samples. A new filter starts closed and opens over its first samples. The input itself moves
@@ -10,6 +13,8 @@
 // An input of exactly zero (either sign) is returned unchanged and freezes the whole state, so
 // silence between notes holds the filter where it was. While sampleRate is not positive the
 // coefficient holds its last value instead of becoming infinite.
+//
+// process runs once per sample, so it is defined here, where the caller's compiler can inline it.
 class Filter {
 public:
   double process(double input);
@@ -29,3 +34,31 @@ public:
   double smoothedCutoff = 0.0;                // cutoff after smoothing
   double smoothedFeedback = 0.0;              // feedback after smoothing
 };
+
+inline double Filter::process(double input) {
+  if (input == 0.0) return input;  // silence freezes the filter
+
+  // Smoothed targets.
+  smoothedCutoff = (cutoff - smoothedCutoff) * 0.001 + smoothedCutoff;
+  smoothedFeedback = (feedback - smoothedFeedback) * 0.006 + smoothedFeedback;
+
+  // Tuned frequency c x 7000 Hz, moved slightly by the audio itself, within 49 ... 4900 Hz.
+  double c = 0.008 * input + (cutoffMod + smoothedCutoff);
+  c = std::min(c, maxCutoff);
+  c = std::max(c, 0.007);
+
+  if (sampleRate > 0) {
+    const double target = (c * 7000.0 * twoPi) / static_cast<double>(sampleRate);
+    g = (target - g) * 0.02 + g;
+  }
+
+  stage0 = (input - stage0) * 0.6 + stage0;
+
+  // Band-pass difference, fed back with a gain that falls to zero at |d| = 1/0.6.
+  const double d = stage1 - stage3;
+  const double k = std::max(1.0 - std::fabs(d) * 0.6, 0.0);
+  stage1 = ((smoothedFeedback * k) * d + (stage0 - stage1)) * g + stage1;
+  stage2 = (stage1 - stage2) * g + stage2;
+  stage3 = (stage2 - stage3) * g + stage3;
+  return stage3;
+}

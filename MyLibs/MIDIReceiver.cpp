@@ -25,7 +25,7 @@ void MIDIReceiver::onMessageReceived(const IMidiMsg& msg) {
   }
 }
 
-void MIDIReceiver::advance() {
+void MIDIReceiver::handleDueMessages() {
   while (!mMidiQueue.Empty()) {
     const IMidiMsg msg = mMidiQueue.Peek();
     if (msg.mOffset > mOffset) break;
@@ -33,7 +33,6 @@ void MIDIReceiver::advance() {
     mMidiQueue.Remove();
     handle(msg);
   }
-  if (mOffset < INT32_MAX) ++mOffset;
 }
 
 void MIDIReceiver::handle(const IMidiMsg& msg) {

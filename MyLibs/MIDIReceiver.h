@@ -21,7 +21,8 @@
 // Heap: the queue's buffer (512 messages at construction, more where the owner reserves room
 // outside the audio thread; grows by 512 only when full) and the note stack (room for all 128
 // notes reserved at construction, so pushing never allocates).
-// Audio thread only.
+// Audio thread only. advance runs once per sample and mostly only counts it, so it is defined
+// here, where the caller's compiler can inline it; handling the messages stays out of line.
 class MIDIReceiver {
 public:
   MIDIReceiver();
@@ -29,6 +30,9 @@ public:
   void onMessageReceived(const IMidiMsg& msg);
   void advance();
   void endBlock(int blockLength);
+  // The offset of the earliest pending message, INT32_MAX when none is queued: until the sample
+  // counter reaches it, advance only counts samples.
+  int32_t nextDueOffset() const { return mMidiQueue.Empty() ? INT32_MAX : mMidiQueue.Peek().mOffset; }
 
   IMidiQueue mMidiQueue;            // messages not yet handled, ascending offset
   bool mKeyStatus[128] = {};        // held keys, by note number
@@ -45,6 +49,12 @@ public:
   DelegateSignal2 noteOff;          // (note, last velocity) when the sounding note is released
 
 private:
+  [[gnu::cold]] void handleDueMessages();
   void handle(const IMidiMsg& msg);
   static double frequencyOf(int note);
 };
+
+inline void MIDIReceiver::advance() {
+  if (!mMidiQueue.Empty() && mMidiQueue.Peek().mOffset <= mOffset) handleDueMessages();
+  if (mOffset < INT32_MAX) ++mOffset;
+}

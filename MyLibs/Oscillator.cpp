@@ -26,13 +26,6 @@ void Oscillator::setMode(OscillatorMode newMode) {
   mode = newMode;
 }
 
-void Oscillator::setFrequency(double newFrequency) {
-  if (!(newFrequency >= 0.0) || !std::isfinite(newFrequency)) return;
-  if (!std::isfinite(incrementFor(newFrequency, pi, sampleRate))) return;
-  frequency = newFrequency;
-  updateIncrement();
-}
-
 void Oscillator::setSampleRate(double newSampleRate) {
   if (!(newSampleRate > 0.0) || !std::isfinite(newSampleRate)) return;
   if (!std::isfinite(incrementFor(frequency, pi, newSampleRate))) return;
@@ -49,14 +42,6 @@ void Oscillator::updateIncrement() {
   phaseIncrement = incrementFor(frequency, pi, sampleRate);
 }
 
-void Oscillator::stepPhase() {
-  phase += phaseIncrement;
-  // Only increments of many cycles per sample (never on the plug-in's road) take the remainder,
-  // so a huge increment cannot keep the loop below running for ever.
-  if (phase >= 64.0 * twoPi) phase = std::fmod(phase, twoPi);
-  while (phase >= twoPi) phase -= twoPi;
-}
-
 double Oscillator::naiveWaveformForMode(OscillatorMode m) {
   if (muted) return 0.0;
   if (static_cast<unsigned>(m) > 7u) return 0.0;
@@ -65,9 +50,9 @@ double Oscillator::naiveWaveformForMode(OscillatorMode m) {
       return std::sin(phase);
     case Saw:
     case Saw2:
-      return (phase + phase) / twoPi - 1.0;
+      return naiveSaw();
     case Square:
-      return pi > phase ? 1.0 : -1.0;
+      return naiveSquare();
     case Triangle: {
       const double ramp = (phase + phase) / twoPi - 1.0;
       return (std::fabs(ramp) - 0.5) * 2.0;

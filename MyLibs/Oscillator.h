@@ -1,6 +1,8 @@
 // Oscillator.h — phase-accumulating oscillator with naive (aliasing) waveforms.
 #pragma once
 
+#include <cmath>
+
 // The waveforms. The plug-in plays Saw and Square; the others belong to the library.
 enum OscillatorMode : int {
   Sine = 0,
@@ -20,6 +22,9 @@ enum OscillatorMode : int {
 // A sample rate that is not positive and finite, or a frequency that is negative or not finite,
 // is ignored (the previous value stays), as is any setting that would make the increment
 // infinite: the phase never becomes NaN or infinite.
+//
+// setFrequency, the phase step and the naive saw and square run once per sample, so they are
+// defined here, where the caller's compiler can inline them.
 class Oscillator {
 public:
   Oscillator();
@@ -46,4 +51,25 @@ public:
 
 protected:
   void stepPhase();
+  // naiveWaveformForMode(Saw) and naiveWaveformForMode(Square).
+  double naiveSaw() const { return muted ? 0.0 : (phase + phase) / twoPi - 1.0; }
+  double naiveSquare() const { return muted ? 0.0 : (pi > phase ? 1.0 : -1.0); }
 };
+
+// The increment is computed once: the value checked is the value stored. A frequency that is not
+// finite never gives a finite increment, so one test of the increment covers the frequency's own.
+// The refusal is marked unlikely, so that the compiler keeps the increment in a register.
+inline void Oscillator::setFrequency(double newFrequency) {
+  const double increment = (2.0 * newFrequency * pi) / sampleRate;
+  if (__builtin_expect(!(newFrequency >= 0.0) || !std::isfinite(increment), 0)) return;
+  frequency = newFrequency;
+  phaseIncrement = increment;
+}
+
+inline void Oscillator::stepPhase() {
+  phase += phaseIncrement;
+  // Only increments of many cycles per sample (never on the plug-in's road) take the remainder,
+  // so a huge increment cannot keep the loop below running for ever.
+  if (phase >= 64.0 * twoPi) phase = std::fmod(phase, twoPi);
+  while (phase >= twoPi) phase -= twoPi;
+}

@@ -1,12 +1,15 @@
-// Vst3Bench.cpp — what the VST 3 layer costs: nanoseconds per sample of VeskNimbo rendered through
-// its module (dlopen, factory, process calls with events and a parameter change per block) against
-// the same work called on the plug-in directly. Blocks of 64 and 512 samples, 48 kHz, 64-bit.
+// Vst3Bench.cpp — nanoseconds per sample of VeskNimbo at 48 kHz, blocks of 64 and 512 samples.
+// InProcess: the plug-in called directly, a phrase with a parameter change per block, 64-bit.
+// ThroughModule: the module as a host drives it (dlopen, factory, process calls with events),
+// playing the fixed bass line of BassPattern.h with the default parameters into 32-bit buffers:
+// the figure to set against a plain loop doing the voice's arithmetic.
 // Flushes: what a host's zero-sample process calls full of pitch-bend points cost.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "BassPattern.h"
 #include "IPlugBase.h"
 #include "Vst3Host.h"
 
@@ -60,18 +63,21 @@ void ThroughModule(benchmark::State& state) {
   std::string error;
   auto module = vst3::host::PluginModule::Load(VESK_NIMBO_BUNDLE, error);
   auto plugin = module ? vst3::host::Vst3Instance::Create(*module, 0, error) : nullptr;
-  if (plugin == nullptr || plugin->Setup(kRate, block, vst3::kSample64) != vst3::kResultOk) {
+  if (plugin == nullptr || plugin->Setup(kRate, block, vst3::kSample32) != vst3::kResultOk) {
     state.SkipWithError(("cannot load the module: " + error).c_str());
     return;
   }
-  Phrase phrase;
+  vesk_test::BassPatternPlayer pattern(static_cast<int>(kRate));
   for (auto _ : state) {
-    plugin->Changes().AddChange(kCutoff, 0, phrase.cutoff());
-    if (phrase.noteOn()) plugin->Events().AddNoteOn(0, static_cast<vst3::int16>(phrase.note()), 100 / 127.f);
-    else if (phrase.noteOff()) plugin->Events().AddNoteOff(0, static_cast<vst3::int16>(phrase.note()));
+    const int64_t start = pattern.Position();
+    for (const vesk_test::PatternEvent& event : pattern.Next(block)) {
+      const auto offset = static_cast<vst3::int32>(event.frame - start);
+      const auto note = static_cast<vst3::int16>(event.note);
+      if (event.noteOn) plugin->Events().AddNoteOn(offset, note, static_cast<float>(event.velocity) / 127.f);
+      else plugin->Events().AddNoteOff(offset, note);
+    }
     plugin->ProcessBlock(block);
-    benchmark::DoNotOptimize(plugin->Output64(0)[0]);
-    ++phrase.block;
+    benchmark::DoNotOptimize(plugin->Output32(0)[0]);
   }
   state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * block,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

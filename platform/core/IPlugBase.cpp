@@ -114,6 +114,9 @@ bool IPlugAPIBase::IsInAudioBlock() const {
 }
 
 void IPlugAPIBase::ApplyPendingParamChanges() {
+  // Most blocks find nothing pending: a plain load then spares the locked exchange. A change
+  // marked after the load waits for the next block, as one marked after the exchange would.
+  if (mPendingParams.load(std::memory_order_acquire) == 0) return;
   uint64_t pending = mPendingParams.exchange(0, std::memory_order_acq_rel);
   for (int i = 0; pending != 0; ++i, pending >>= 1) {
     if (pending & 1) ApplyParamChange(i);

@@ -231,6 +231,11 @@ public:
 
   // Audio thread. Default: silence on every output channel.
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
+  // Audio thread, for hosts that take 32-bit samples: the block ProcessBlock would render, each
+  // sample rounded to single precision, written straight into the float outputs. False when the
+  // plug-in does not render floats itself (the default): the wrapper then renders doubles with
+  // ProcessBlock and rounds them.
+  virtual bool ProcessBlockFloat(float** /*inputs*/, float** /*outputs*/, int /*nFrames*/) { return false; }
   virtual void ProcessMidiMsg(const IMidiMsg& /*msg*/) {}
   // Called by the wrapper after it stored a new sample rate or block size, and when processing
   // stops; never inside a process call.

@@ -378,15 +378,31 @@ void IPlugVST3::DeliverMidi(void* events, void* pitchQueue, int32 numSamples) {
   }
 }
 
-// The plug-in renders doubles: 64-bit hosts' buffers are used as they are; otherwise it renders
-// into our own buffers, which are then copied out (as floats for 32-bit hosts). Missing or null
-// output buffers are tolerated: the block is rendered and dropped, so the voice keeps time.
+// The plug-in renders into the host's buffers when they are all there: 64-bit ones with
+// ProcessBlock, 32-bit ones with ProcessBlockFloat where the plug-in has it. Otherwise it renders
+// doubles into our own buffers, which are then copied out (as floats for 32-bit hosts). Missing or
+// null output buffers are tolerated: the block is rendered and dropped, so the voice keeps time.
+// Channels beyond the second get the second's samples.
 void IPlugVST3::Render(ProcessData& data, int32 numSamples) {
   AudioBusBuffers* bus = data.numOutputs >= 1 ? data.outputs : nullptr;
   const bool is64 = data.symbolicSampleSize == kSample64;
   int32 numChannels = 0;
   if (bus != nullptr && (is64 ? bus->channelBuffers64 != nullptr : bus->channelBuffers32 != nullptr))
     numChannels = std::max(bus->numChannels, 0);
+  const bool bypass = mBypass.load(std::memory_order_relaxed);
+
+  if (!is64 && numChannels >= kNumOutputChannels && bus->channelBuffers32[0] != nullptr &&
+      bus->channelBuffers32[1] != nullptr && mPlug->ProcessBlockFloat(nullptr, bus->channelBuffers32, numSamples)) {
+    const float* source = bus->channelBuffers32[kNumOutputChannels - 1];
+    for (int32 c = 0; c < numChannels; ++c) {
+      float* dest = bus->channelBuffers32[c];
+      if (dest == nullptr) continue;
+      if (bypass) std::fill(dest, dest + numSamples, 0.f);
+      else if (c >= kNumOutputChannels && dest != source) std::copy(source, source + numSamples, dest);
+    }
+    bus->silenceFlags = bypass ? (numChannels >= 64 ? ~0ull : (1ull << numChannels) - 1) : 0;
+    return;
+  }
 
   double** direct = nullptr;
   if (is64 && numChannels >= kNumOutputChannels && bus->channelBuffers64[0] != nullptr && bus->channelBuffers64[1] != nullptr)
@@ -394,7 +410,6 @@ void IPlugVST3::Render(ProcessData& data, int32 numSamples) {
   double** out = direct != nullptr ? direct : mScratchPointers;
   mPlug->ProcessBlock(nullptr, out, numSamples);
 
-  const bool bypass = mBypass.load(std::memory_order_relaxed);
   for (int32 c = 0; c < numChannels; ++c) {
     const double* source = out[std::min(c, kNumOutputChannels - 1)];
     if (is64) {
@@ -526,7 +541,10 @@ ParamValue IPlugVST3::PlainParamToNormalized(ParamID id, ParamValue plainValue) 
 
 // The controller's values are the processor's: one object, one set of parameters.
 ParamValue IPlugVST3::GetParamNormalized(ParamID id) const {
-  if (IsPlugParam(id)) return mPlug->GetParam(static_cast<int>(id))->GetNormalized();
+  if (IsPlugParam(id)) {
+    const IParam* param = mPlug->GetParam(static_cast<int>(id));
+    return param != nullptr ? param->GetNormalized() : 0.0;
+  }
   if (id == kBypassParamId) return mBypass.load() ? 1.0 : 0.0;
   if (id == kPitchBendParamId) return mPitchBendValue.load();
   return 0.0;
