@@ -42,7 +42,8 @@ inline double Filter::process(double input) {
   smoothedCutoff = (cutoff - smoothedCutoff) * 0.001 + smoothedCutoff;
   smoothedFeedback = (feedback - smoothedFeedback) * 0.006 + smoothedFeedback;
 
-  // Tuned frequency c x 7000 Hz, moved slightly by the audio itself, within 49 ... 4900 Hz.
+  // Tuned frequency c x 7000 Hz, moved slightly by the audio itself, from 49 Hz up to
+  // maxCutoff x 7000 Hz (4900 Hz unless the plug-in lowered maxCutoff for a low rate).
   double c = 0.008 * input + (cutoffMod + smoothedCutoff);
   c = std::min(c, maxCutoff);
   c = std::max(c, 0.007);
