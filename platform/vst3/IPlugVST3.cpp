@@ -35,6 +35,12 @@ bool Normalized(double value, double& out) {
   return true;
 }
 
+// The silence flags of a bus of numChannels channels: every channel while bypassed, none otherwise.
+uint64 SilenceFlags(bool bypass, int32 numChannels) {
+  if (!bypass || numChannels <= 0) return 0;
+  return numChannels >= 64 ? ~0ull : (1ull << numChannels) - 1;
+}
+
 }  // namespace
 
 IPlugVST3::IPlugVST3(std::unique_ptr<IPlug> plug)
@@ -400,7 +406,7 @@ void IPlugVST3::Render(ProcessData& data, int32 numSamples) {
       if (bypass) std::fill(dest, dest + numSamples, 0.f);
       else if (c >= kNumOutputChannels && dest != source) std::copy(source, source + numSamples, dest);
     }
-    bus->silenceFlags = bypass ? (numChannels >= 64 ? ~0ull : (1ull << numChannels) - 1) : 0;
+    bus->silenceFlags = SilenceFlags(bypass, numChannels);
     return;
   }
 
@@ -423,7 +429,7 @@ void IPlugVST3::Render(ProcessData& data, int32 numSamples) {
       for (int32 i = 0; i < numSamples; ++i) dest[i] = bypass ? 0.f : static_cast<float>(source[i]);
     }
   }
-  if (bus != nullptr) bus->silenceFlags = bypass && numChannels > 0 ? (numChannels >= 64 ? ~0ull : (1ull << numChannels) - 1) : 0;
+  if (bus != nullptr) bus->silenceFlags = SilenceFlags(bypass, numChannels);
 }
 
 // ---- Parameters -----------------------------------------------------------------------------
