@@ -59,7 +59,7 @@ void IParam::InitDouble(const char* name, double defaultVal, double minVal, doub
   mDisplayFunc = std::move(displayFunc);
   mDisplayPrecision = PrecisionOfStep(step);
   mDefault = Constrain(defaultVal);
-  mValue.store(mDefault, std::memory_order_release);
+  StoreValue(mDefault);
 }
 
 void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, const char* label,
@@ -68,7 +68,7 @@ void IParam::InitInt(const char* name, int defaultVal, int minVal, int maxVal, c
   mType = kTypeInt;
   mDisplayPrecision = 0;
   mDefault = Constrain(mDefault);  // whole numbers from here on
-  mValue.store(mDefault, std::memory_order_release);
+  StoreValue(mDefault);
 }
 
 double IParam::Constrain(double plainValue) const {
@@ -78,15 +78,24 @@ double IParam::Constrain(double plainValue) const {
   return value;
 }
 
+// The begin mark is ordered before the value by the value's release store, the end mark after it
+// by its own release: a reader that saw the value sees the store begun, and one that sees the
+// store ended sees the value.
+void IParam::StoreValue(double value) {
+  mStores.fetch_add(kStoreBegun, std::memory_order_relaxed);
+  mValue.store(value, std::memory_order_release);
+  mStores.fetch_sub(1, std::memory_order_release);
+}
+
 bool IParam::Set(double plainValue) {
   if (std::isnan(plainValue)) return false;
-  mValue.store(Constrain(plainValue), std::memory_order_release);
+  StoreValue(Constrain(plainValue));
   return true;
 }
 
 bool IParam::SetNormalized(double normalizedValue) {
   if (std::isnan(normalizedValue)) return false;
-  mValue.store(FromNormalized(normalizedValue), std::memory_order_release);
+  StoreValue(FromNormalized(normalizedValue));
   return true;
 }
 

@@ -8,9 +8,13 @@
 //
 // Thread contract: the value is stored atomically; any thread may read or set it. Everything
 // else is set once by InitDouble/InitInt while the plug-in is constructed and then only read.
+// A reader that takes the value more than once (the framework, then the plug-in's OnParamChange)
+// can tell whether a store from another thread fell in between: StoreStamp before and after,
+// compared with NoStoreBetween.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +81,14 @@ public:
   int Int() const { return static_cast<int>(Value()); }
   double GetNormalized() const { return ToNormalized(Value()); }
 
+  // The stores' stamp: every store changes it while it runs. Take it before the first read of the
+  // value (Value, which acquires) and after the last; NoStoreBetween says whether every read saw
+  // the same stored value (no other thread's store began or was still running in between).
+  uint64_t StoreStamp() const { return mStores.load(std::memory_order_acquire); }
+  static bool NoStoreBetween(uint64_t before, uint64_t after) {
+    return (before & kStoresRunning) == 0 && before == after;
+  }
+
   // Store a value; any thread. Out-of-range values are clamped; NaN is refused (returns false
   // and keeps the previous value). Infinities clamp to the range ends.
   bool Set(double plainValue);
@@ -116,6 +128,9 @@ public:
   int GetNumSteps() const;
 
 private:
+  // Stores the value, marking the store begun before and ended after it (mStores).
+  void StoreValue(double value);
+
   EParamType mType = kTypeNone;
   EParamUnit mUnit = kUnitDefault;
   int mFlags = kFlagsNone;
@@ -125,6 +140,10 @@ private:
   double mDefault = 0.0;
   int mDisplayPrecision = 3;
   std::atomic<double> mValue{0.0};
+  // Stores begun (upper 32 bits) and stores running (lower 32 bits).
+  static constexpr uint64_t kStoreBegun = uint64_t{1} << 32 | 1;
+  static constexpr uint64_t kStoresRunning = 0xFFFFFFFFu;
+  std::atomic<uint64_t> mStores{0};
   std::unique_ptr<Shape> mShape;
   DisplayFunc mDisplayFunc;
   std::string mName;

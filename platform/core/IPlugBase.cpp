@@ -90,11 +90,17 @@ void IPlugAPIBase::OnParamChange(int paramIdx, EParamSource /*source*/, int /*sa
 }
 
 void IPlugAPIBase::ApplyParamChange(int paramIdx) {
-  const double value = mParams[static_cast<size_t>(paramIdx)]->Value();
+  const IParam& param = *mParams[static_cast<size_t>(paramIdx)];
+  const uint64_t stamp = param.StoreStamp();
+  const double value = param.Value();
   double& applied = mAppliedValues[static_cast<size_t>(paramIdx)];
   if (value == applied) return;  // NaN, before the first application, equals nothing
   applied = value;
   OnParamChange(paramIdx);
+  // OnParamChange reads the value itself. Another thread's store in between may have given it a
+  // newer value than this one; then what the plug-in holds is not known here, and the next
+  // application (the store has marked the parameter pending) runs whatever the value.
+  if (!IParam::NoStoreBetween(stamp, param.StoreStamp())) applied = std::numeric_limits<double>::quiet_NaN();
 }
 
 void IPlugAPIBase::SetAudioRunning(bool running) {

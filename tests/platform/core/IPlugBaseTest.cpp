@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ public:
     calls.reserve(1024);
   }
   void OnParamChange(int paramIdx) override {
+    if (beforeReading) std::exchange(beforeReading, nullptr)();
     calls.push_back({ paramIdx, GetParam(paramIdx)->Value() });
     applied[paramIdx] = GetParam(paramIdx)->Value();
   }
@@ -42,6 +45,7 @@ public:
   };
   std::vector<Call> calls;
   double applied[3] = { 0.0, 0.0, 0.0 };  // plain member: written only by OnParamChange
+  std::function<void()> beforeReading;     // run once, by the next OnParamChange, before it reads
 };
 
 struct HostEvent {
@@ -179,6 +183,28 @@ TEST(IPlugAPIBase, EachValueIsAppliedOnce) {
   plug.SetParameterValueFromHost(0, 0.0);
   plug.SetParameterValueFromHost(0, 0.5);   // back to a value applied before: new again
   EXPECT_EQ(plug.calls.size(), 5u);
+}
+
+// The plug-in reads the value itself. When another thread stores a new value between the
+// framework's read and the plug-in's, and then the old value again, the plug-in holds the newer
+// value although the stored one equals what the framework read: the deferred change must still be
+// applied.
+TEST(IPlugAPIBase, AValueStoredWhileTheChangeIsAppliedIsAppliedNext) {
+  RecordingPlug plug;
+  plug.SetAudioRunning(true);
+  const auto fromOtherThread = [&plug](double normalized) {
+    std::thread([&plug, normalized] { plug.SetParameterValueFromHost(0, normalized, kHost); }).join();
+  };
+  fromOtherThread(0.25);                                   // 0.5, deferred
+  plug.beforeReading = [&] { fromOtherThread(0.75); };      // 1.5 arrives as 0.5 is applied
+  plug.BeginAudioBlock();
+  plug.EndAudioBlock();
+  ASSERT_EQ(plug.applied[0], 1.5);
+  fromOtherThread(0.25);                                   // back to 0.5, which was read before
+  plug.BeginAudioBlock();
+  plug.EndAudioBlock();
+  EXPECT_EQ(plug.applied[0], 0.5);
+  EXPECT_EQ(plug.applied[0], plug.GetParam(0)->Value());
 }
 
 // The host echoes an editor edit with the position it was told. On a power curve the way back
