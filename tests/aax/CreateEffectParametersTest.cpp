@@ -210,7 +210,8 @@ TEST(AAXThreads, HostChangesWhileRendering) {
     }
     done = true;
   });
-  for (int k = 0; !done; ++k) {
+  // At least a few rounds, state restores among them, even when the audio thread ends first.
+  for (int k = 0; !done || k < 40; ++k) {
     instance.data->UpdateParameterNormalizedValue(std::to_string(1 + k % 7).c_str(), (k % 11) / 10.0,
                                                   AAX_eUpdateSource_Parameter);
     if (k % 13 == 0) instance.data->SetChunk(IPlugAAX::kStateChunkID, state.data(), size);
