@@ -124,17 +124,13 @@ TEST_F(MidiFileReaderTest, RefusesWhatIsNoMidiFile) {
   // where a status byte must be.
   badStatus[14 + 8 + 1] = 0x10;
 
-  std::string noEndOfTrack = good;
-  noEndOfTrack[noEndOfTrack.size() - 3] = static_cast<char>(0xA0);  // the last track's FF 2F 00 becomes pressure
 
   struct Case {
     const char* name;
     std::string bytes;
   };
   const Case cases[] = {
-    // libsmf stops the process with an assertion on these two
-    {"no end of track", noEndOfTrack},
-    {"bad system status", FromHex("4d546864000000060001000201e04d54726b0000001900ff510307a1200aff5804040218080aed030102f7"
+    {"end of track whose length runs past its chunk", FromHex("4d546864000000060001000201e04d54726b0000001900ff510307a1200aff5804040218080aed030102f7"
                                   "00ff2f0f4d54726b0000001e8360902d6414b007648148e000408204802d000a902f050a470000ff2f00")},
     {"empty", ""},
     {"text", "this is not a MIDI file at all, just some words\n"},
@@ -166,10 +162,8 @@ std::string Chunk(const char* id, const std::string& body) {
   return chunk + body;
 }
 
-// Files that libsmf reads once it is handed the tidy copy; the reader refused them all before
-// ("the chunk at byte N runs past the end of the file", or libsmf's own "no more chunks left").
-// Each must play exactly as the clean file.
-TEST_F(MidiFileReaderTest, PlaysWhatLibsmfCanReadSafely) {
+// Files around the tracks that real files carry: each must play exactly as the clean file.
+TEST_F(MidiFileReaderTest, PlaysFilesWithOddChunksAsTheCleanFile) {
   ASSERT_TRUE(WriteMidiFile(Path("good.mid"), 480, kTempoChangeSong));
   const std::string good = ReadBytes(Path("good.mid"));
   const std::string header = good.substr(0, 14), tracks = good.substr(14);
@@ -181,6 +175,8 @@ TEST_F(MidiFileReaderTest, PlaysWhatLibsmfCanReadSafely) {
   const size_t secondTrack = 14 + 8 + ((static_cast<unsigned char>(good[20]) << 8) | static_cast<unsigned char>(good[21]));
   ASSERT_EQ(good.substr(secondTrack, 4), "MTrk");
   std::string alienChunk = good.substr(0, secondTrack) + Chunk("XFIH", "vendor data") + good.substr(secondTrack);
+  std::string noEndOfTrack = good;  // the last track's FF 2F 00 becomes polyphonic pressure
+  noEndOfTrack[noEndOfTrack.size() - 3] = static_cast<char>(0xA0);
 
   Score expected;
   std::string error;
@@ -196,6 +192,7 @@ TEST_F(MidiFileReaderTest, PlaysWhatLibsmfCanReadSafely) {
     {"header counts more tracks than the file holds", tooManyTracks},
     {"header longer than six bytes", longHeader},
     {"an unknown chunk between tracks", alienChunk},
+    {"a track without an end-of-track event", noEndOfTrack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,6 +286,149 @@ TEST_F(MidiFileReaderTest, SelectsOneTrackOrOneChannel) {
     EXPECT_FALSE(ReadMidiFile(Path("song.mid"), 44100.0, r.selection, score, info, error));
     EXPECT_NE(error.find(r.says), std::string::npos) << error;
     EXPECT_TRUE(score.midi.empty());
+  }
+}
+
+// A format 1 file at 96 pulses per quarter note (120 BPM unless a tempo event says otherwise: a
+// quarter is 22050 frames at 44100 Hz), one track chunk for each body given in hex.
+std::string Song(const std::vector<std::string>& trackBodies) {
+  std::string file = FromHex("4d546864000000060001");
+  file += static_cast<char>(0);
+  file += static_cast<char>(trackBodies.size());
+  file += FromHex("0060");
+  for (const std::string& body : trackBodies) file += Chunk("MTrk", FromHex(body));
+  return file;
+}
+
+struct Message {
+  int64_t frame;
+  MidiBytes bytes;
+};
+
+bool operator==(const MidiBytes& a, const MidiBytes& b) {
+  return a.status == b.status && a.data1 == b.data1 && a.data2 == b.data2;
+}
+
+// Files that real sequencers write, and files crafted to trip a careless reader; each plays, and
+// always the same way.
+TEST_F(MidiFileReaderTest, PlaysWhatEveryTrackHoldsAtItsTime) {
+  const std::string longText = "ff018100" + std::string(256, '6');  // a text event of 128 bytes
+  struct Case {
+    const char* name;
+    std::vector<std::string> tracks;
+    std::vector<Message> messages;
+  };
+  const Case cases[] = {
+    {"a header and one empty track, 22 bytes", {""}, {}},
+    {"a tempo event shorter than three bytes is ignored", {"00ff5100" "60903c64" "00ff2f00"}, {{22050, {0x90, 60, 100}}}},
+    {"a tempo event of four bytes is ignored", {"00ff5104000f4240" "60903c64"}, {{22050, {0x90, 60, 100}}}},
+    {"a tempo of 0 is ignored", {"00ff5103000000" "60903c64"}, {{22050, {0x90, 60, 100}}}},
+    {"a tempo event of three bytes applies", {"00ff51030f4240" "60903c64"}, {{44100, {0x90, 60, 100}}}},
+    {"a tempo in a later track times the earlier tracks",
+     {"60903c64" "00ff2f00", "00ff51030f4240" "00ff2f00"}, {{44100, {0x90, 60, 100}}}},
+    {"F7 escapes are skipped", {"00f703f8fafc" "60903c64"}, {{22050, {0x90, 60, 100}}}},
+    {"running status goes on after system exclusive",
+     {"00903c64" "00f00543121314f7" "603c00"}, {{0, {0x90, 60, 100}}, {22050, {0x90, 60, 0}}}},
+    {"running status goes on after a meta event",
+     {"00e00040" "00ff0103616263" "600050"}, {{0, {0xE0, 0, 0x40}}, {22050, {0xE0, 0, 0x50}}}},
+    {"a meta event longer than 127 bytes", {"00" + longText + "60903c64"}, {{22050, {0x90, 60, 100}}}},
+    {"a track without an end-of-track event ends with its chunk", {"60903c64"}, {{22050, {0x90, 60, 100}}}},
+    {"bytes after the end-of-track event are not read", {"60903c64" "00ff2f00" "0090"}, {{22050, {0x90, 60, 100}}}},
+    {"system real-time bytes are stepped over", {"00f8" "00f23040" "60903c64"}, {{22050, {0x90, 60, 100}}}},
+    {"equal times: the lower track first", {"30913d64" "30813d00", "30903c64" "8110803c00"},
+     {{11025, {0x91, 61, 100}}, {11025, {0x90, 60, 100}}, {22050, {0x81, 61, 0}}, {44100, {0x80, 60, 0}}}},
+    // 8 pulses are 1837.5 frames and 56 pulses 12862.5: exactly halfway. Such a message goes where
+    // the tempo segments summed in seconds land (up, then down), where renders have always put it.
+    {"halfway between two frames", {"08903c64" "30803c00"}, {{1838, {0x90, 60, 100}}, {12862, {0x80, 60, 0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path("crafted.mid"), std::ios::binary) << Song(c.tracks);
+    for (int run = 0; run < 2; ++run) {
+      Score score;
+      std::string error;
+      ASSERT_TRUE(ReadMidiFile(Path("crafted.mid"), 44100.0, score, error)) << error;
+      ASSERT_EQ(score.midi.size(), c.messages.size());
+      for (size_t i = 0; i < c.messages.size(); ++i) {
+        EXPECT_EQ(score.midi[i].frame, c.messages[i].frame) << i;
+        EXPECT_TRUE(score.midi[i].bytes == c.messages[i].bytes) << i;
+      }
+      EXPECT_EQ(score.lastEventFrame, c.messages.empty() ? 0 : c.messages.back().frame);
+    }
+  }
+  EXPECT_EQ(Song({""}).size(), 22u);
+}
+
+TEST_F(MidiFileReaderTest, RefusesAMalformedEventSayingWhereItIs) {
+  // The first event of the only track starts at byte 22.
+  struct Case {
+    const char* name;
+    std::string track;
+    const char* says;
+  };
+  const Case cases[] = {
+    {"no running status yet", "003c64", "track 1 has a data byte where an event must start (at byte 23)"},
+    {"a status byte in a note", "00903c90", "track 1 has a status byte inside a message (at byte 25)"},
+    {"a five-byte delta time", "8080808000903c64", "track 1 has a number longer than four bytes (at byte 22)"},
+    {"a meta event longer than its chunk", "00ff0110616263", "track 1 has an event that runs past the end of its chunk (at byte 23)"},
+    {"system exclusive longer than its chunk", "00f0204344", "track 1 has an event that runs past the end of its chunk (at byte 23)"},
+    {"a note cut short", "00903c", "track 1 has an event that runs past the end of its chunk (at byte 23)"},
+    {"a delta time and no event", "00903c6400", "track 1 has an event that runs past the end of its chunk (at byte 27)"},
+    {"a delta time cut short", "00903c6481", "track 1 has an event that runs past the end of its chunk (at byte 26)"},
+    {"an undefined status byte", "00f4", "track 1 has an unknown status byte 0xF4 (at byte 23)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path("bad.mid"), std::ios::binary) << Song({c.track});
+    Score score;
+    score.midi.push_back({7, {0x90, 1, 1}});
+    std::string error;
+    EXPECT_FALSE(ReadMidiFile(Path("bad.mid"), 44100.0, score, error));
+    EXPECT_EQ(error, Path("bad.mid") + " is not a valid MIDI file: " + c.says);
+    EXPECT_EQ(score.midi.size(), 1u);
+  }
+}
+
+// A part that plays nothing is refused, whatever else it holds: real files send a pitch-wheel
+// reset on every channel.
+TEST_F(MidiFileReaderTest, ASelectionMustKeepANote) {
+  std::vector<SmfEvent> song = {
+    {1, 0, TempoEvent(500000)},
+    {2, 0, {0x90, 40, 100}}, {2, 0, {0x92, 52, 90}}, {2, 240, {0x80, 40, 0}}, {2, 240, {0x92, 52, 0}},
+    {3, 0, {0x94, 60, 0}}, {3, 120, {0x84, 60, 64}},  // only a note-on of velocity 0 and a note-off
+  };
+  for (uint8_t channel = 0; channel < 16; ++channel) song.push_back({2, 0, {static_cast<uint8_t>(0xE0 | channel), 0, 0x40}});
+  ASSERT_TRUE(WriteMidiFile(Path("song.mid"), 480, song));
+
+  struct Case {
+    MidiSelection selection;
+    std::vector<int> selectedChannels;  // empty: refused
+    const char* says;
+  };
+  const Case cases[] = {
+    {{0, 0}, {1, 3}, ""},
+    {{2, 0}, {1, 3}, ""},
+    {{2, 3}, {3}, ""},
+    {{0, 4}, {}, "song.mid has nothing to play on channel 4 (notes are on channels 1 and 3, in track 2)"},
+    {{1, 0}, {}, "song.mid has nothing to play in track 1 (notes are on channels 1 and 3, in track 2)"},
+    {{3, 0}, {}, "song.mid has nothing to play in track 3 (notes"},
+    {{0, 5}, {}, "song.mid has nothing to play on channel 5 (notes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.selection.track) + "/" + std::to_string(c.selection.channel));
+    Score score;
+    MidiFileInfo info;
+    std::string error;
+    const bool read = ReadMidiFile(Path("song.mid"), 44100.0, c.selection, score, info, error);
+    EXPECT_EQ(read, !c.selectedChannels.empty()) << error;
+    if (read) {
+      EXPECT_EQ(info.selectedChannelsWithNotes, c.selectedChannels);
+      EXPECT_EQ(info.channelsWithNotes, (std::vector<int>{1, 3}));
+      EXPECT_EQ(info.tracksWithNotes, (std::vector<int>{2}));
+    } else {
+      EXPECT_NE(error.find(c.says), std::string::npos) << error;
+      EXPECT_TRUE(score.midi.empty());
+    }
   }
 }
 

@@ -1,71 +1,33 @@
-// MidiFileReader.cpp — Standard MIDI Files through libsmf, decoded in a child process.
+// MidiFileReader.cpp — Standard MIDI Files, read in one pass over each track chunk.
+//
+// The file is read whole (at most 64 MB), then walked twice: the first walk checks every event and
+// finds what the file holds and how many messages the selection keeps, the second fills a list of
+// exactly that size. Each walk merges the tracks in pulse order with a heap of one pending event
+// per track and carries the tempo map forward, so time and memory grow with the file alone.
 #include "MidiFileReader.h"
 
-#include <fcntl.h>
-#include <smf.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <functional>
 #include <memory>
+#include <queue>
+#include <utility>
 #include <vector>
 
 namespace vesk::render {
 namespace {
 
-// Decoding takes libsmf about 120 bytes per event, so up to 40 times the file's size. Songs are
-// far smaller than this.
-constexpr size_t kLargestFile = size_t(64) << 20;
-constexpr size_t kPadding = 64;  // zero bytes after the tidy copy, in case libsmf looks one byte further
-
-// libsmf reports what it finds wrong through GLib's log. Collect its first message instead of
-// letting it print, so a bad file gives one clear line.
-struct SmfLogCapture {
-  SmfLogCapture() { mPrevious = g_log_set_default_handler(&SmfLogCapture::Handler, this); }
-  ~SmfLogCapture() { g_log_set_default_handler(mPrevious, nullptr); }
-  SmfLogCapture(const SmfLogCapture&) = delete;
-  SmfLogCapture& operator=(const SmfLogCapture&) = delete;
-
-  static void Handler(const gchar*, GLogLevelFlags level, const gchar* message, gpointer self) {
-    auto* capture = static_cast<SmfLogCapture*>(self);
-    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) == 0) return;  // warnings: libsmf copes
-    if (!capture->first.empty() || message == nullptr) return;
-    capture->first = message;
-    for (char& c : capture->first)
-      if (c == '\n' || c == '\r') c = ' ';
-    for (const char* prefix : {"SMF error: ", "SMF warning: "})
-      if (capture->first.rfind(prefix, 0) == 0) capture->first.erase(0, std::strlen(prefix));
-    while (!capture->first.empty() && (capture->first.back() == ' ' || capture->first.back() == '.'))
-      capture->first.pop_back();
-  }
-
-  GLogFunc mPrevious = nullptr;
-  std::string first;
-};
-
-bool IsKept(const smf_event_t* event) {
-  if (event->midi_buffer_length < 1 || smf_event_is_metadata(event)) return false;
-  const unsigned type = event->midi_buffer[0] >> 4;
-  if (type == 0x8 || type == 0x9 || type == 0xE) return event->midi_buffer_length >= 3;
-  return false;
-}
-
-bool IsNote(const smf_event_t* event) { return (event->midi_buffer[0] >> 4) != 0xE; }
-
-bool IsSelected(const smf_event_t* event, const MidiSelection& selection) {
-  return (selection.track == 0 || event->track_number == selection.track) &&
-         (selection.channel == 0 || (event->midi_buffer[0] & 0x0F) == selection.channel - 1);
-}
+constexpr size_t kLargestFile = size_t(64) << 20;  // far beyond any song
+constexpr uint32_t kDefaultTempo = 500000;         // microseconds per quarter note: 120 BPM
+constexpr int64_t kLatestFrame = 9'000'000'000'000'000;  // keeps every later sum within 64 bits
 
 // The file's bytes; false with a reason when it is missing, unreadable, a folder or too large.
-bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::string& error) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   struct stat info {};
   if (file == nullptr || fstat(fileno(file.get()), &info) != 0) {
@@ -76,11 +38,20 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
     error = "cannot read " + path + ": " + std::strerror(EISDIR);
     return false;
   }
-  char chunk[65536];
+  const std::string tooLarge =
+      path + " is larger than " + std::to_string(kLargestFile >> 20) + " MB, too large for a MIDI file";
+  if (S_ISREG(info.st_mode)) {
+    if (static_cast<uint64_t>(info.st_size) > kLargestFile) {
+      error = tooLarge;
+      return false;
+    }
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
+  uint8_t chunk[65536];
   size_t n = 0;
   while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
     if (bytes.size() + n > kLargestFile) {
-      error = path + " is larger than " + std::to_string(kLargestFile >> 20) + " MB, too large for a MIDI file";
+      error = tooLarge;
       return false;
     }
     bytes.insert(bytes.end(), chunk, chunk + n);
@@ -92,38 +63,36 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& bytes, std::strin
   return true;
 }
 
-uint32_t Be32(const std::vector<char>& bytes, size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
+uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-uint16_t Be16(const std::vector<char>& bytes, size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
+struct TrackChunk {
+  size_t begin = 0;  // the first event's byte in the file
+  size_t end = 0;    // one past the chunk's last byte
+};
 
-void PutBe(std::vector<char>& out, uint32_t value, int nBytes) {
-  for (int i = nBytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
+struct Layout {
+  uint16_t ppqn = 0;
+  std::vector<TrackChunk> tracks;
+};
 
-// The copy of the file that libsmf decodes: a six-byte header counting the track chunks found,
-// then those chunks, then zero padding. False with the rest of a sentence that begins with the
-// file's name.
-//
-// libsmf takes the header's track count as the number of chunks to read, whatever their kind, and
-// trusts each chunk's length: a header that counts too many tracks makes it fail, a chunk of
-// another kind takes a track's place, and a chunk cut short makes it read past its buffer.
-bool TidyFile(const std::vector<char>& bytes, std::vector<char>& tidy, std::string& reason) {
+// The header and the track chunks. False with the rest of a sentence that begins with the file's
+// name.
+bool ReadLayout(const std::vector<uint8_t>& bytes, Layout& layout, std::string& reason) {
   const std::string invalid = "is not a valid MIDI file: ";
+  if (bytes.empty()) {
+    reason = invalid + "the file is empty";
+    return false;
+  }
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0) {
     reason = invalid + "it does not start with a MIDI file header";
     return false;
   }
-  if (bytes.size() < 14 || Be32(bytes, 4) < 6 || 8 + uint64_t(Be32(bytes, 4)) > bytes.size()) {
+  if (bytes.size() < 14 || Be32(&bytes[4]) < 6 || 8 + uint64_t(Be32(&bytes[4])) > bytes.size()) {
     reason = invalid + "its header is cut short";
     return false;
   }
-  const uint16_t format = Be16(bytes, 8), declared = Be16(bytes, 10), division = Be16(bytes, 12);
+  const uint16_t format = Be16(&bytes[8]), declared = Be16(&bytes[10]), division = Be16(&bytes[12]);
   if (division & 0x8000) {
     // The high byte is minus the frame rate (-24, -25, -29 for 29.97 drop-frame, -30).
     const int framesPerSecond = -static_cast<int8_t>(division >> 8);
@@ -144,208 +113,290 @@ bool TidyFile(const std::vector<char>& bytes, std::vector<char>& tidy, std::stri
     reason = "is a format 2 file (independent patterns), which does not play as one song";
     return false;
   }
+  layout.ppqn = division;
 
-  std::vector<std::pair<size_t, size_t>> tracks;  // offset and size of each track chunk
-  size_t offset = 8 + Be32(bytes, 4);
-  while (tracks.size() < declared && offset + 8 <= bytes.size()) {
-    const bool isTrack = std::memcmp(bytes.data() + offset, "MTrk", 4) == 0;
-    const uint64_t end = offset + 8 + uint64_t(Be32(bytes, offset + 4));
+  // Chunks of other kinds are skipped; one that runs past the end after the tracks is junk.
+  size_t offset = 8 + Be32(&bytes[4]);
+  while (layout.tracks.size() < declared && offset + 8 <= bytes.size()) {
+    const bool isTrack = std::memcmp(&bytes[offset], "MTrk", 4) == 0;
+    const uint64_t end = offset + 8 + uint64_t(Be32(&bytes[offset + 4]));
     if (end > bytes.size()) {
-      if (!isTrack) break;  // junk after the last track
-      reason = invalid + "track " + std::to_string(tracks.size() + 1) + " (at byte " + std::to_string(offset) +
+      if (!isTrack) break;
+      reason = invalid + "track " + std::to_string(layout.tracks.size() + 1) + " (at byte " + std::to_string(offset) +
                ") runs past the end of the file";
       return false;
     }
-    if (isTrack) tracks.emplace_back(offset, static_cast<size_t>(end - offset));
+    if (isTrack) layout.tracks.push_back({offset + 8, static_cast<size_t>(end)});
     offset = static_cast<size_t>(end);
   }
-  if (tracks.empty()) {
+  if (layout.tracks.empty()) {
     reason = invalid + "it holds no track";
     return false;
   }
-
-  size_t size = 14 + kPadding;
-  for (const auto& track : tracks) size += track.second;
-  tidy.clear();
-  tidy.reserve(size);
-  tidy.insert(tidy.end(), {'M', 'T', 'h', 'd'});
-  PutBe(tidy, 6, 4);
-  PutBe(tidy, format, 2);
-  PutBe(tidy, static_cast<uint32_t>(tracks.size()), 2);
-  PutBe(tidy, division, 2);
-  for (const auto& track : tracks) tidy.insert(tidy.end(), bytes.begin() + track.first, bytes.begin() + track.first + track.second);
-  tidy.resize(size, 0);
   return true;
 }
 
-// What the decoding child sends first; then, when it succeeded, one byte per track (1: holds
-// notes) and `count` events, else `count` bytes of the reason.
-struct ReplyHead {
-  uint32_t failed = 0;
-  uint32_t tracks = 0;
-  uint32_t channelsWithNotes = 0;  // bit c: channel c + 1
-  uint32_t unused = 0;
-  uint64_t count = 0;
-  int64_t lastFrame = -1;          // the last kept message of any track and channel; -1: none
+enum class EventKind { kMessage, kTempo, kTimeSignature, kSkipped };
+
+struct TrackEvent {
+  EventKind kind = EventKind::kSkipped;
+  uint64_t pulse = 0;
+  MidiBytes bytes;     // kMessage: a note-off, note-on or pitch wheel
+  uint32_t tempo = 0;  // kTempo: microseconds per quarter note, above 0
 };
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
+// Reads one track chunk event by event. Only channel messages set the running status, so a data
+// byte after a meta or system-exclusive event continues the last channel message's status.
+class TrackReader {
+public:
+  TrackReader(const uint8_t* file, const TrackChunk& chunk, int number)
+    : mFile(file), mAt(chunk.begin), mEnd(chunk.end), mNumber(number) {}
+
+  int Number() const { return mNumber; }
+  bool Done() const { return mDone; }
+  const TrackEvent& Pending() const { return mPending; }
+
+  // Decodes the next event into Pending(), or sets Done() at the end-of-track event or the chunk's
+  // end. False with a reason when the chunk holds no valid event there.
+  bool Advance(std::string& why) {
+    mPending = TrackEvent{};
+    if (mAt == mEnd) {
+      mDone = true;
+      return true;
+    }
+    uint32_t delta = 0;
+    if (!ReadNumber(delta, why)) return false;
+    mPulse += delta;
+    mPending.pulse = mPulse;
+
+    const size_t start = mAt;
+    if (mAt == mEnd) return CutShort(start, why);
+    uint8_t status = mFile[mAt];
+    if (status & 0x80) {
+      ++mAt;
+    } else if (mRunningStatus != 0) {
+      status = mRunningStatus;
+    } else {
+      return Fail("a data byte where an event must start", start, why);
+    }
+
+    if (status < 0xF0) return ReadChannelMessage(status, start, why);
+    if (status == 0xFF) return ReadMeta(start, why);
+    if (status == 0xF0 || status == 0xF7) {
+      // System exclusive, or an escape: a length, then that many bytes.
+      uint32_t length = 0;
+      if (!ReadNumber(length, why)) return false;
+      return Skip(length, start, why);
+    }
+    // System common and real-time messages have no place in a file, but cost nothing to step over.
+    switch (status) {
+      case 0xF1: case 0xF3: return Skip(1, start, why);
+      case 0xF2: return Skip(2, start, why);
+      case 0xF6: case 0xF8: case 0xF9: case 0xFA: case 0xFB: case 0xFC: case 0xFE: return true;
+      default: break;
+    }
+    char what[48];
+    std::snprintf(what, sizeof what, "an unknown status byte 0x%02X", status);
+    return Fail(what, start, why);
+  }
+
+private:
+  bool ReadChannelMessage(uint8_t status, size_t start, std::string& why) {
+    const unsigned type = status >> 4;
+    const size_t dataBytes = (type == 0xC || type == 0xD) ? 1 : 2;
+    if (mEnd - mAt < dataBytes) return CutShort(start, why);
+    for (size_t i = 0; i < dataBytes; ++i)
+      if (mFile[mAt + i] & 0x80) return Fail("a status byte inside a message", mAt + i, why);
+    mRunningStatus = status;
+    if (type == 0x8 || type == 0x9 || type == 0xE) {
+      mPending.kind = EventKind::kMessage;
+      mPending.bytes = MidiBytes{status, mFile[mAt], mFile[mAt + 1]};
+    }
+    mAt += dataBytes;
+    return true;
+  }
+
+  bool ReadMeta(size_t start, std::string& why) {
+    if (mAt == mEnd) return CutShort(start, why);
+    const uint8_t type = mFile[mAt++];
+    uint32_t length = 0;
+    if (!ReadNumber(length, why)) return false;
+    if (length > mEnd - mAt) return CutShort(start, why);
+    const uint8_t* data = mFile + mAt;
+    if (type == 0x2F) {
+      mDone = true;  // whatever follows in the chunk is not part of the track
+      return true;
+    }
+    if (type == 0x51 && length == 3) {
+      const uint32_t tempo = (uint32_t(data[0]) << 16) | (uint32_t(data[1]) << 8) | data[2];
+      if (tempo > 0) {
+        mPending.kind = EventKind::kTempo;
+        mPending.tempo = tempo;
+      }
+    } else if (type == 0x58 && length >= 4) {
+      mPending.kind = EventKind::kTimeSignature;
+    }
+    mAt += length;
+    return true;
+  }
+
+  // A variable-length quantity: seven bits a byte, at most four bytes.
+  bool ReadNumber(uint32_t& value, std::string& why) {
+    const size_t start = mAt;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (mAt == mEnd) return CutShort(start, why);
+      const uint8_t byte = mFile[mAt++];
+      value = (value << 7) | (byte & 0x7F);
+      if ((byte & 0x80) == 0) return true;
+    }
+    return Fail("a number longer than four bytes", start, why);
+  }
+
+  bool Skip(uint32_t length, size_t start, std::string& why) {
+    if (length > mEnd - mAt) return CutShort(start, why);
+    mAt += length;
+    return true;
+  }
+
+  bool CutShort(size_t start, std::string& why) {
+    return Fail("an event that runs past the end of its chunk", start, why);
+  }
+
+  bool Fail(const std::string& what, size_t at, std::string& why) const {
+    why = "track " + std::to_string(mNumber) + " has " + what + " (at byte " + std::to_string(at) + ")";
+    return false;
+  }
+
+  const uint8_t* mFile;
+  size_t mAt;
+  size_t mEnd;
+  int mNumber;                // 1 for the file's first track chunk
+  uint64_t mPulse = 0;        // of the pending event; deltas below 2^28 cannot overflow it in 64 MB
+  uint8_t mRunningStatus = 0; // the last channel message's status; 0 before the first
+  bool mDone = false;
+  TrackEvent mPending;
+};
+
+// The tempo map, walked forward: where a pulse lies in time.
+//
+// Time is kept exactly, as microseconds times pulses per quarter note summed over the tempo
+// segments, and a message's frame is that time rounded to the nearest frame. A message exactly
+// halfway between two frames goes to the one that the sum of the segments in seconds, in double
+// precision, lands nearer (each tempo and time-signature event starts a segment; a message at a
+// segment's first pulse is counted from the segment before): that is where renders have always put
+// such messages, so none of them moves.
+class TempoMap {
+public:
+  TempoMap(uint16_t ppqn, int64_t rate) : mPpqn(ppqn), mRate(rate) {}
+
+  void StartSegment(uint64_t pulse) {
+    if (pulse == mNow.pulse) return;  // a second tempo or time signature at one pulse changes it in place
+    Segment next;
+    next.pulse = pulse;
+    next.exact = mNow.exact + Unsigned128(pulse - mNow.pulse) * mNow.tempo;
+    next.seconds = SecondsIn(mNow, pulse);
+    next.tempo = mNow.tempo;
+    mBefore = mNow;
+    mNow = next;
+  }
+  void SetTempo(uint64_t pulse, uint32_t tempo) {
+    StartSegment(pulse);
+    mNow.tempo = tempo;
+  }
+
+  // The frame of a message at this pulse; false when it lies beyond any render.
+  bool FrameAt(uint64_t pulse, int64_t& frame) const {
+    using U = Unsigned128;
+    const U scaled = (mNow.exact + U(pulse - mNow.pulse) * mNow.tempo) * U(mRate);
+    const U unit = U(mPpqn) * 1000000u;  // the scaled time of one frame
+    const U whole = scaled / unit, twiceRest = 2 * (scaled % unit);
+    if (whole > U(kLatestFrame)) return false;
+    frame = static_cast<int64_t>(whole);
+    if (twiceRest > unit) ++frame;
+    else if (twiceRest == unit) frame += HalfwayRoundsUp(pulse, frame) ? 1 : 0;
+    return true;
+  }
+
+private:
+  using Unsigned128 = unsigned __int128;
+  struct Segment {
+    uint64_t pulse = 0;
+    uint32_t tempo = kDefaultTempo;
+    Unsigned128 exact = 0;  // time at its first pulse in microseconds times pulses per quarter
+    double seconds = 0.0;   // the same, in seconds as a double
+  };
+
+  double SecondsIn(const Segment& segment, uint64_t pulse) const {
+    return segment.seconds + static_cast<double>(pulse - segment.pulse) *
+                                 (segment.tempo / (static_cast<double>(mPpqn) * 1000000.0));
+  }
+  bool HalfwayRoundsUp(uint64_t pulse, int64_t below) const {
+    const Segment& segment = (pulse == mNow.pulse && pulse != 0) ? mBefore : mNow;
+    return std::llround(SecondsIn(segment, pulse) * static_cast<double>(mRate)) > below;
+  }
+
+  uint16_t mPpqn;
+  int64_t mRate;
+  Segment mNow;     // the segment of the latest tempo or time signature
+  Segment mBefore;  // the one it followed
+};
+
+struct TimedMessage {
+  int track = 0;  // 1-based
+  int64_t frame = 0;
+  MidiBytes bytes;
+};
+
+// Walks every track of the file in time order and hands each kept message to onMessage. False with
+// a reason at the first invalid event.
+template <typename OnMessage>
+bool WalkMessages(const std::vector<uint8_t>& bytes, const Layout& layout, int64_t rate, OnMessage&& onMessage,
+                  std::string& why) {
+  std::vector<TrackReader> tracks;
+  tracks.reserve(layout.tracks.size());
+  for (size_t t = 0; t < layout.tracks.size(); ++t)
+    tracks.emplace_back(bytes.data(), layout.tracks[t], static_cast<int>(t + 1));
+
+  // The pending event of every track, earliest first; at equal pulses the lower track first.
+  using Entry = std::pair<uint64_t, size_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> next;
+  for (size_t t = 0; t < tracks.size(); ++t) {
+    if (!tracks[t].Advance(why)) return false;
+    if (!tracks[t].Done()) next.push({tracks[t].Pending().pulse, t});
+  }
+
+  TempoMap tempoMap(layout.ppqn, rate);
+  while (!next.empty()) {
+    const size_t t = next.top().second;
+    next.pop();
+    TrackReader& track = tracks[t];
+    const TrackEvent& event = track.Pending();
+    switch (event.kind) {
+      case EventKind::kTempo: tempoMap.SetTempo(event.pulse, event.tempo); break;
+      case EventKind::kTimeSignature: tempoMap.StartSegment(event.pulse); break;
+      case EventKind::kMessage: {
+        TimedMessage message{track.Number(), 0, event.bytes};
+        if (!tempoMap.FrameAt(event.pulse, message.frame)) {
+          why = "holds an event at an impossible time";
+          return false;
+        }
+        onMessage(message);
+        break;
+      }
+      case EventKind::kSkipped: break;
+    }
+    if (!track.Advance(why)) return false;
+    if (!track.Done()) next.push({track.Pending().pulse, t});
   }
   return true;
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool IsNote(const MidiBytes& bytes) { return (bytes.status >> 4) == 0x9 && bytes.data2 > 0; }
 
-// The child's work: decodes the tidy copy and sends the reply down fd. Returns the exit status.
-// It leaves libsmf's data as it is: tearing it down takes libsmf time that grows with the square
-// of the events, and the process ends right after anyway.
-int DecodeAndSend(const std::vector<char>& tidy, double sampleRate, const MidiSelection& selection, int fd) {
-  SmfLogCapture log;
-  ReplyHead head;
-  auto refuse = [&](const std::string& reason) {
-    head.failed = 1;
-    head.count = reason.size();
-    return WriteAll(fd, &head, sizeof head) && WriteAll(fd, reason.data(), reason.size()) ? 0 : 1;
-  };
-
-  smf_t* smf = smf_load_from_memory(tidy.data(), static_cast<int>(tidy.size() - kPadding));
-  if (smf == nullptr) return refuse("is not a valid MIDI file" + (log.first.empty() ? std::string() : ": " + log.first));
-  // libsmf skips what it cannot decode and reports it through the log.
-  if (!log.first.empty()) return refuse("is not a valid MIDI file: " + log.first);
-
-  // First pass: check the times and find what the file holds and what the selection keeps.
-  auto frameOf = [sampleRate](const smf_event_t* event) {
-    return static_cast<int64_t>(std::llround(event->time_seconds * sampleRate));
-  };
-  head.tracks = static_cast<uint32_t>(std::max(smf->number_of_tracks, 0));
-  std::vector<uint8_t> trackHasNotes(head.tracks, 0);
-  smf_event_t* event = nullptr;
-  while ((event = smf_get_next_event(smf)) != nullptr) {
-    if (!IsKept(event)) continue;
-    const double seconds = event->time_seconds;
-    if (!std::isfinite(seconds) || seconds < 0.0 || seconds * sampleRate > 9.0e15)
-      return refuse("holds an event at an impossible time");
-    head.lastFrame = std::max(head.lastFrame, frameOf(event));
-    if (IsNote(event)) {
-      head.channelsWithNotes |= 1u << (event->midi_buffer[0] & 0x0F);
-      if (event->track_number >= 1 && static_cast<uint32_t>(event->track_number) <= head.tracks)
-        trackHasNotes[event->track_number - 1] = 1;
-    }
-    if (IsSelected(event, selection)) ++head.count;
-  }
-  if (!WriteAll(fd, &head, sizeof head) || !WriteAll(fd, trackHasNotes.data(), trackHasNotes.size())) return 1;
-
-  // Second pass: the events, in batches.
-  smf_rewind(smf);
-  TimedMidi batch[4096];
-  size_t inBatch = 0;
-  while ((event = smf_get_next_event(smf)) != nullptr) {
-    if (!IsKept(event) || !IsSelected(event, selection)) continue;
-    batch[inBatch] = TimedMidi{};
-    batch[inBatch].frame = frameOf(event);
-    batch[inBatch].bytes = MidiBytes{event->midi_buffer[0], event->midi_buffer[1], event->midi_buffer[2]};
-    if (++inBatch == std::size(batch)) {
-      if (!WriteAll(fd, batch, sizeof batch)) return 1;
-      inBatch = 0;
-    }
-  }
-  return WriteAll(fd, batch, inBatch * sizeof batch[0]) ? 0 : 1;
-}
-
-// Holds the decoding child to what the file's content can need: libsmf takes about 120 bytes per
-// event and an event takes at least three bytes of the file, so 64 bytes per byte of the file
-// beyond what the process already maps leave room to spare. A file that would need more fails to
-// decode instead of taking the machine's memory. (Not under the sanitizers, which map terabytes of
-// shadow memory up front.)
-void LimitMemory(size_t fileBytes) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  unsigned long long pages = 0;
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  const bool known = statm != nullptr && std::fscanf(statm, "%llu", &pages) == 1;
-  if (statm != nullptr) std::fclose(statm);
-  if (!known) return;
-  const rlim_t mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0) return;
-  limit.rlim_cur = std::min(limit.rlim_cur, mapped + 64 * static_cast<rlim_t>(fileBytes) + (rlim_t(256) << 20));
-  setrlimit(RLIMIT_AS, &limit);
-#else
-  (void)fileBytes;
-#endif
-}
-
-// libsmf stops the whole process with an assertion on some malformed files, so it decodes in a
-// child process; a child that dies means the file is malformed. False with the rest of a sentence
-// that begins with the file's name.
-bool DecodeIsolated(const std::vector<char>& tidy, double sampleRate, const MidiSelection& selection,
-                    ReplyHead& head, std::vector<uint8_t>& trackHasNotes, std::vector<TimedMidi>& events,
-                    std::string& reason) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    reason = "cannot be decoded: " + std::string(std::strerror(errno));
-    return false;
-  }
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
-    reason = "cannot be decoded: " + std::string(std::strerror(errno));
-    close(fds[0]);
-    close(fds[1]);
-    return false;
-  }
-  if (child == 0) {
-    close(fds[0]);
-    LimitMemory(tidy.size());
-    // The assertion's own message would be a second line beside the renderer's one.
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) dup2(devNull, STDERR_FILENO);
-    _exit(DecodeAndSend(tidy, sampleRate, selection, fds[1]));
-  }
-
-  close(fds[1]);
-  bool received = ReadAll(fds[0], &head, sizeof head);
-  if (received && head.failed) {
-    // A reason is one line of text.
-    std::string text(static_cast<size_t>(std::min<uint64_t>(head.count, 4096)), '\0');
-    received = head.count <= 4096 && ReadAll(fds[0], text.data(), text.size());
-    reason = text;
-  } else if (received) {
-    // Every kept event takes at least three bytes of the file, and every track eight.
-    received = head.count <= tidy.size() / 3 && head.tracks <= tidy.size() / 8;
-    if (received) {
-      trackHasNotes.resize(head.tracks);
-      events.resize(static_cast<size_t>(head.count));
-      received = ReadAll(fds[0], trackHasNotes.data(), trackHasNotes.size()) &&
-                 ReadAll(fds[0], events.data(), events.size() * sizeof(TimedMidi));
-    }
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    events.clear();
-    reason = "is not a valid MIDI file: its events cannot be decoded";
-    return false;
-  }
-  return !head.failed;
+bool IsSelected(const TimedMessage& message, const MidiSelection& selection) {
+  return (selection.track == 0 || message.track == selection.track) &&
+         (selection.channel == 0 || (message.bytes.status & 0x0F) == selection.channel - 1);
 }
 
 std::string ListOf(const std::vector<int>& numbers) {
@@ -355,63 +406,90 @@ std::string ListOf(const std::vector<int>& numbers) {
   return list;
 }
 
+std::vector<int> ChannelList(uint32_t bits) {
+  std::vector<int> channels;
+  for (int c = 0; c < 16; ++c)
+    if (bits & (1u << c)) channels.push_back(c + 1);
+  return channels;
+}
+
 }  // namespace
 
 bool ReadMidiFile(const std::string& path, double sampleRate, const MidiSelection& selection, Score& score,
                   MidiFileInfo& info, std::string& error) {
-  std::vector<char> tidy;
-  {
-    std::vector<char> bytes;
-    if (!ReadWholeFile(path, bytes, error)) return false;
-    if (bytes.empty()) {
-      error = path + " is not a valid MIDI file: the file is empty";
-      return false;
-    }
-    std::string reason;
-    if (!TidyFile(bytes, tidy, reason)) {
-      error = path + " " + reason;
-      return false;
-    }
-  }
-
-  ReplyHead head;
-  std::vector<uint8_t> trackHasNotes;
-  std::vector<TimedMidi> events;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes, error)) return false;
+  Layout layout;
   std::string reason;
-  if (!DecodeIsolated(tidy, sampleRate, selection, head, trackHasNotes, events, reason)) {
+  if (!ReadLayout(bytes, layout, reason)) {
     error = path + " " + reason;
     return false;
   }
-  tidy = std::vector<char>();
+  const int64_t rate = std::llround(sampleRate);
+  if (!(rate > 0)) {
+    error = "cannot place " + path + " in time at a sample rate of " + std::to_string(rate);
+    return false;
+  }
+
+  // First walk: check the file, find what it holds and how much the selection keeps.
+  std::vector<uint8_t> trackHasNotes(layout.tracks.size(), 0);
+  uint32_t channelsWithNotes = 0, selectedChannels = 0;  // bit c: channel c + 1
+  size_t kept = 0;
+  int64_t lastFrame = -1;
+  const bool checked = WalkMessages(bytes, layout, rate, [&](const TimedMessage& message) {
+    const uint32_t channel = 1u << (message.bytes.status & 0x0F);
+    lastFrame = std::max(lastFrame, message.frame);
+    if (IsNote(message.bytes)) {
+      channelsWithNotes |= channel;
+      trackHasNotes[message.track - 1] = 1;
+    }
+    if (!IsSelected(message, selection)) return;
+    ++kept;
+    if (IsNote(message.bytes)) selectedChannels |= channel;
+  }, reason);
+  if (!checked) {
+    error = path + (reason.rfind("track ", 0) == 0 ? " is not a valid MIDI file: " : " ") + reason;
+    return false;
+  }
 
   MidiFileInfo found;
-  found.tracks = static_cast<int>(head.tracks);
+  found.tracks = static_cast<int>(layout.tracks.size());
   for (size_t t = 0; t < trackHasNotes.size(); ++t)
     if (trackHasNotes[t]) found.tracksWithNotes.push_back(static_cast<int>(t + 1));
-  for (int c = 0; c < 16; ++c)
-    if (head.channelsWithNotes & (1u << c)) found.channelsWithNotes.push_back(c + 1);
+  found.channelsWithNotes = ChannelList(channelsWithNotes);
+  found.selectedChannelsWithNotes = ChannelList(selectedChannels);
 
   if (selection.track > found.tracks) {
     error = path + " has no track " + std::to_string(selection.track) + " (it has " + std::to_string(found.tracks) +
             (found.tracks == 1 ? " track)" : " tracks)");
     return false;
   }
-  if (events.empty() && (selection.track != 0 || selection.channel != 0)) {
+  if (selectedChannels == 0 && (selection.track != 0 || selection.channel != 0)) {
     std::string where;
     if (selection.track != 0) where += " in track " + std::to_string(selection.track);
     if (selection.channel != 0) where += " on channel " + std::to_string(selection.channel);
     error = path + " has nothing to play" + where;
-    if (!found.channelsWithNotes.empty())
+    if (found.channelsWithNotes.empty())
+      error += " (it holds no notes)";
+    else
       error += " (notes are on channel" + std::string(found.channelsWithNotes.size() > 1 ? "s " : " ") +
                ListOf(found.channelsWithNotes) + ", in track" + (found.tracksWithNotes.size() > 1 ? "s " : " ") +
                ListOf(found.tracksWithNotes) + ")";
     return false;
   }
 
-  if (score.midi.empty()) score.midi.swap(events);
-  else score.midi.insert(score.midi.end(), events.begin(), events.end());
+  // Second walk: the kept messages, into a list of exactly their number.
+  std::vector<TimedMidi> messages;
+  messages.reserve(kept);
+  WalkMessages(bytes, layout, rate, [&](const TimedMessage& message) {
+    if (IsSelected(message, selection)) messages.push_back(TimedMidi{message.frame, message.bytes});
+  }, reason);
+  bytes = std::vector<uint8_t>();
+
+  if (score.midi.empty()) score.midi.swap(messages);
+  else score.midi.insert(score.midi.end(), messages.begin(), messages.end());
   FinishScore(score);
-  score.lastEventFrame = std::max(score.lastEventFrame, head.lastFrame);
+  score.lastEventFrame = std::max(score.lastEventFrame, lastFrame);
   info = found;
   return true;
 }
