@@ -193,6 +193,11 @@ TEST_F(CommandLine, RefusesBadInputWithOneLineAndNoFile) {
     {{"--channel", "0", "-o", out, Path("good.mid")}, 2, "--channel takes a whole number from 1 to 16"},
     {{"--channel", "17", "-o", out, Path("good.mid")}, 2, "--channel"},
     {{"--track", "0", "-o", out, Path("good.mid")}, 2, "--track takes a whole number from 1"},
+    {{"--channel", "0x2", "-o", out, Path("good.mid")}, 2, "--channel takes a whole number from 1 to 16, not '0x2'"},
+    {{"--channel", "1e0", "-o", out, Path("good.mid")}, 2, "--channel takes a whole number from 1 to 16, not '1e0'"},
+    {{"--track", "+2", "-o", out, Path("good.mid")}, 2, "--track takes a whole number from 1 to 65535, not '+2'"},
+    {{"--channel=1", "--channel", "2", "-o", out, Path("good.mid")}, 2, "--channel is given twice ('1' and '2')"},
+    {{"--track", "1", "--track=1", "-o", out, Path("good.mid")}, 2, "--track is given twice"},
     {{"--channel", "2", "-o", out}, 2, "--channel and --track pick a part of a MIDI file, and none is given"},
     {{"--channel", "5", "-o", out, Path("good.mid")}, 1,
      "good.mid has nothing to play on channel 5 (notes are on channel 1, in track 1)"},
@@ -310,8 +315,10 @@ TEST_F(CommandLine, PicksOneChannelOrOneTrack) {
 
   const ProgramResult whole = Run({"-o", Path("whole.wav"), Path("song.mid")});
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
-  EXPECT_NE(whole.out.find("has notes on channels 2, 10, all played by one monophonic voice"), std::string::npos)
-      << whole.out;
+  // The note goes to stderr; stdout holds only what the program did.
+  EXPECT_EQ(whole.err, Path("song.mid") + " has notes on channels 2, 10, all played by one monophonic voice; "
+                       "--channel or --track picks one part\n");
+  EXPECT_EQ(whole.out.find("monophonic"), std::string::npos) << whole.out;
   Wav all;
   ASSERT_TRUE(ReadWav(Path("whole.wav"), all));
   const Wav reference = Render({Path("bass.mid")}, "bass.wav");
@@ -327,6 +334,23 @@ TEST_F(CommandLine, PicksOneChannelOrOneTrack) {
     EXPECT_LT(Rms(part.left, reference.left.size(), part.left.size()), 1e-3);
   }
   EXPECT_GT(std::abs(Rms(all.left, 0, all.left.size()) - Rms(reference.left, 0, all.left.size())), 1e-4);
+
+  // A track that carries two parts gets the same note; a channel that holds only a pitch-wheel
+  // reset has nothing to play.
+  std::vector<SmfEvent> twoParts = song;
+  for (SmfEvent& e : twoParts)
+    if (e.track == 3) e.track = 2;
+  twoParts.push_back({2, 0, {0xE4, 0, 0x40}});
+  ASSERT_TRUE(WriteMidiFile(Path("two.mid"), 480, twoParts));
+  const ProgramResult track = Run({"--track", "2", "-o", Path("track.wav"), Path("two.mid")});
+  ASSERT_EQ(track.exitCode, 0) << track.err;
+  EXPECT_EQ(track.err, "track 2 of " + Path("two.mid") + " has notes on channels 2, 10, all played by one "
+                       "monophonic voice; --channel picks one part\n");
+  const ProgramResult wheelOnly = Run({"--channel", "5", "-o", Path("wheel.wav"), Path("two.mid")});
+  EXPECT_EQ(wheelOnly.exitCode, 1);
+  EXPECT_EQ(wheelOnly.err, "vesknimbo-render: " + Path("two.mid") +
+                               " has nothing to play on channel 5 (notes are on channels 2 and 10, in track 2)\n");
+  EXPECT_FALSE(fs::exists(Path("wheel.wav")));
 }
 
 TEST_F(CommandLine, FailureLeavesAnExistingOutputAsItWas) {

@@ -105,6 +105,18 @@ int ParseWhole(const std::string& option, const std::string& text, int lo, int h
   return static_cast<int>(value);
 }
 
+// A part's number: decimal digits only, so that "0x2", "1e0" or "+2" are not taken for a number
+// that the person did not write.
+int ParseDecimal(const std::string& option, const std::string& text, int lo, int hi) {
+  const bool digits = !text.empty() && text.size() <= 9 &&
+                      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const long value = digits ? std::stol(text) : -1;
+  if (value < lo || value > hi)
+    throw Failure{kExitUsage, option + " takes a whole number from " + std::to_string(lo) + " to " +
+                                  std::to_string(hi) + ", not '" + text + "'"};
+  return static_cast<int>(value);
+}
+
 struct Options {
   std::string input;   // empty: the demo
   std::string output = kDefaultOutput;
@@ -177,10 +189,12 @@ Options ParseCommandLine(int argc, char** argv) {
       if (!vesk::tools::ParseNumber(value, options.seconds) || options.seconds <= 0.0 || options.seconds > kLongestSeconds)
         throw Failure{kExitUsage, "--seconds takes a number above 0 and at most " + Format(kLongestSeconds) +
                                       ", not '" + value + "'"};
-    } else if (name == "--channel") {
-      options.selection.channel = ParseWhole(name, value, 1, 16);
-    } else if (name == "--track") {
-      options.selection.track = ParseWhole(name, value, 1, 65535);
+    } else if (name == "--channel" || name == "--track") {
+      int& part = name == "--channel" ? options.selection.channel : options.selection.track;
+      if (part != 0)
+        throw Failure{kExitUsage, name + " is given twice ('" + std::to_string(part) + "' and '" + value +
+                                      "'); one part plays at a time"};
+      part = ParseDecimal(name, value, 1, name == "--channel" ? 16 : 65535);
     } else if (name == "--engine") {
       options.engine = value;
     } else if (name == "--set") {
@@ -319,11 +333,17 @@ int Run(int argc, char** argv) {
     MidiFileInfo info;
     if (!ReadMidiFile(options.input, options.rate, options.selection, score, info, error))
       throw Failure{kExitFailure, error};
-    if (options.selection.channel == 0 && options.selection.track == 0 && info.channelsWithNotes.size() > 1) {
+    // Several parts through one monophonic voice come out as a jumble: a note on stderr, where it
+    // stays apart from what the program writes.
+    if (info.selectedChannelsWithNotes.size() > 1) {
       std::string channels;
-      for (int c : info.channelsWithNotes) channels += (channels.empty() ? "" : ", ") + std::to_string(c);
-      std::printf("%s has notes on channels %s, all played by one monophonic voice; --channel or --track "
-                  "picks one part\n", options.input.c_str(), channels.c_str());
+      for (int c : info.selectedChannelsWithNotes) channels += (channels.empty() ? "" : ", ") + std::to_string(c);
+      if (options.selection.track == 0)
+        std::fprintf(stderr, "%s has notes on channels %s, all played by one monophonic voice; --channel or "
+                     "--track picks one part\n", options.input.c_str(), channels.c_str());
+      else
+        std::fprintf(stderr, "track %d of %s has notes on channels %s, all played by one monophonic voice; "
+                     "--channel picks one part\n", options.selection.track, options.input.c_str(), channels.c_str());
     }
   }
   for (const ParamMove& pin : pins) PinParam(score, pin.index, pin.plainValue);
