@@ -26,6 +26,12 @@ enum EParams : int {
   kNumParams
 };
 
+// The bundle identifier of the deliverable the plug-in is linked into, from the one source its build
+// picks (Product.cmake): "com.VeskMusic.vst3.VeskNimbo" in the macOS and Linux VST 3 modules
+// (VeskNimboBundleID.cpp), empty in the Windows VST 3 module and the AAX description
+// (VeskNimboBundleIDNone.cpp).
+extern const char kVeskNimboBundleID[];
+
 // The configuration record; the AAX description takes the version, the two codes and the channel
 // layout from here as well.
 constexpr Config MakeVeskNimboConfig() {
@@ -53,8 +59,7 @@ constexpr Config MakeVeskNimboConfig() {
   config.plugMinHeight = 95;
   config.plugMaxHeight = 380;
   config.plugHostResize = false;
-  // The Linux module is a bundle folder, as on macOS, so it carries the bundle identifier.
-  config.bundleID = "com.VeskMusic.vst3.VeskNimbo";
+  config.bundleID = kVeskNimboBundleID;
   return config;
 }
 inline constexpr Config kVeskNimboConfig = MakeVeskNimboConfig();

@@ -48,6 +48,18 @@ TEST(CreateEffectParameters, MakesAVeskNimboEachTime) {
   EXPECT_NE(a.synth, b.synth);
 }
 
+// The AAX deliverable's configuration record carries no bundle identifier, where the Linux and macOS
+// VST 3 modules' records carry one; the rest is the plug-in's record, as the description reads it.
+TEST(CreateEffectParameters, RecordCarriesNoBundleIdentifier) {
+  Instance instance;
+  ASSERT_NE(instance.synth, nullptr);
+  const Config& config = instance.synth->GetConfig();
+  EXPECT_STREQ(config.bundleID, "");
+  EXPECT_STREQ(config.pluginName, "VeskNimbo");
+  EXPECT_EQ(static_cast<AAX_CTypeID>(config.uniqueID), kVeskNimboAAX.productID);
+  EXPECT_EQ(static_cast<uint32_t>(config.vendorVersion), kVeskNimboAAX.packageVersion);
+}
+
 TEST(CreateEffectParameters, RegistersTheSevenParametersBesideMasterBypass) {
   Instance instance;
   ASSERT_NE(instance.synth, nullptr);

@@ -38,7 +38,7 @@ TEST(Configuration, Record) {
   EXPECT_EQ(c.plugMinHeight, 95);
   EXPECT_EQ(c.plugMaxHeight, 380);
   EXPECT_FALSE(c.plugHostResize);
-  EXPECT_STREQ(c.bundleID, "com.VeskMusic.vst3.VeskNimbo");  // the Linux module is a bundle, as on macOS
+  EXPECT_STREQ(c.bundleID, "com.VeskMusic.vst3.VeskNimbo");  // the Linux VST 3 module's, as on macOS
   WDL_String version;
   plug->GetPluginVersionStr(version);
   EXPECT_STREQ(version.Get(), "3.0.0");

@@ -1,7 +1,8 @@
 // WinEntryTest.cpp — the Windows module's entry code and lock, linked into a test program that
 // carries the module's assets as its own resources: the instance handle recorded when the module
 // is attached reaches the framework on the first InitDll, and the framework finds the assets
-// through it; MakePlug's lock is a critical section that the owning thread may enter again.
+// through it; MakePlug's lock is a critical section that the owning thread may enter again; the
+// module's configuration record carries no bundle identifier.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -54,6 +55,15 @@ TEST(WinEntry, MakePlugBuildsInstancesFromManyThreads) {
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(made.load(), 32);
+}
+
+// Linked as the module is: the Windows VST 3 record has an empty bundle identifier (the Linux and
+// macOS modules' records carry one).
+TEST(WinEntry, TheRecordCarriesNoBundleIdentifier) {
+  std::unique_ptr<IPlug> plug(MakePlug(InstanceInfo{}));
+  ASSERT_NE(plug, nullptr);
+  EXPECT_STREQ(plug->GetConfig().bundleID, "");
+  EXPECT_STREQ(plug->GetConfig().pluginName, "VeskNimbo");
 }
 
 TEST(WdlMutex, IsRecursiveForItsOwnerAndExcludesOtherThreads) {
