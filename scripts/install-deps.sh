@@ -10,7 +10,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
-  libsndfile1-dev libsmf-dev
+  libsndfile1-dev
   libcairo2-dev libstb-dev librsvg2-dev fonts-roboto-unhinted libfreetype-dev libpng-dev
   libx11-dev
 )
