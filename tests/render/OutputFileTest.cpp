@@ -1,8 +1,10 @@
 // How the tools write files (OutputFile): where each kind of path leads, that nothing but the
-// finished file ever appears, and that a failed write (a file-size limit) leaves nothing behind.
-// Also the audio writer's choice between WAV and RF64.
+// finished file ever appears, that a failed write (a file-size limit) leaves nothing behind, that
+// the commit stays in the folder that was opened, and that what can fail at the commit fails at
+// Open. Also the audio writer's choice between WAV and RF64.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,19 +12,68 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "AudioFileWriter.h"
 #include "OutputFile.h"
+
+namespace {
+
+// Runs `work` in a forked child and returns the text it returns (through a pipe): for limits and
+// identities that must not touch the test process.
+std::string InChild(const std::function<std::string()>& work) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    const std::string text = work();
+    ssize_t ignored = write(pipeFds[1], text.data(), text.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) text += " (the child was killed by signal " + std::to_string(WTERMSIG(status)) + ")";
+  return text;
+}
+
+// A PID that no process has: a child's, once it has been waited for.
+pid_t EndedPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+}  // namespace
 
 namespace vesk::tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+using Naming = OutputFile::Naming;
+constexpr Naming kNamings[] = {Naming::kUnnamedWherePossible, Naming::kHiddenName};
+
+const char* Describe(Naming naming) {
+  return naming == Naming::kHiddenName ? "hidden name from the start" : "unnamed where possible";
+}
 
 class OutputFileTest : public ::testing::Test {
 protected:
@@ -34,9 +85,9 @@ protected:
   }
   void TearDown() override { fs::remove_all(mDir); }
   std::string Path(const std::string& name) const { return (mDir / name).string(); }
-  std::set<std::string> Files() const {
+  std::set<std::string> Files(const std::string& folder = "") const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(mDir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(mDir / folder)) names.insert(entry.path().filename().string());
     return names;
   }
   static std::string Read(const std::string& path) {
@@ -44,19 +95,22 @@ protected:
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   static void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-  // Writes text through an OutputFile; false with the reason when any step fails.
-  static bool WriteThrough(const std::string& path, const std::string& text, std::string& error) {
-    OutputFile file;
-    if (!file.Open(path, error)) return false;
+  static bool WriteAll(int fd, const std::string& text, std::string& error) {
     for (size_t done = 0; done < text.size();) {
-      const ssize_t n = write(file.Descriptor(), text.data() + done, text.size() - done);
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
       if (n <= 0) {
         error = std::strerror(errno);
         return false;
       }
       done += static_cast<size_t>(n);
     }
-    return file.Commit(error);
+    return true;
+  }
+  // Writes text through an OutputFile; false with the reason when any step fails.
+  static bool WriteThrough(const std::string& path, const std::string& text, std::string& error,
+                           Naming naming = Naming::kUnnamedWherePossible) {
+    OutputFile file;
+    return file.Open(path, error, naming) && WriteAll(file.Descriptor(), text, error) && file.Commit(error);
   }
 
   fs::path mDir;
@@ -85,24 +139,28 @@ TEST_F(OutputFileTest, WritesNewFilesRegularFilesAndLinkTargets) {
     {"dangling.txt", "made-by-link.txt", true},
     {"sub/up.txt", "deep.txt", true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    std::string error;
-    const std::string text = std::string("written through ") + c.path;
-    ASSERT_TRUE(WriteThrough(Path(c.path), text, error)) << error;
-    EXPECT_EQ(Read(Path(c.lands)), text);
-    EXPECT_EQ(fs::is_symlink(Path(c.path)), c.stillLink);
+  // The second pass finds every file in place: all are replaced then.
+  for (Naming naming : kNamings) {
+    SCOPED_TRACE(Describe(naming));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      std::string error;
+      const std::string text = std::string("written through ") + c.path + " with " + Describe(naming);
+      ASSERT_TRUE(WriteThrough(Path(c.path), text, error, naming)) << error;
+      EXPECT_EQ(Read(Path(c.lands)), text);
+      EXPECT_EQ(fs::is_symlink(Path(c.path)), c.stillLink);
+    }
+    // Permission bits: a replaced file keeps its own, a new one gets 0666 less the umask.
+    struct stat info {};
+    ASSERT_EQ(stat(Path("old.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    const mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(stat(Path("new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+    // No hidden file was left beside any of them.
+    for (const std::string& name : Files()) EXPECT_NE(name[0], '.') << name;
   }
-  // Permission bits: a replaced file keeps its own, a new one gets 0666 less the umask.
-  struct stat info {};
-  ASSERT_EQ(stat(Path("old.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  const mode_t mask = umask(0);
-  umask(mask);
-  ASSERT_EQ(stat(Path("new.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
-  // No hidden file was left beside any of them.
-  for (const std::string& name : Files()) EXPECT_NE(name[0], '.') << name;
 }
 
 // Replacing a device node or a FIFO with a regular file would break the system (as root, -o
@@ -113,6 +171,7 @@ TEST_F(OutputFileTest, RefusesWhatIsNoRegularFile) {
   fs::create_directories(Path("folder"));
   fs::create_symlink("loop-b", Path("loop-a"));
   fs::create_symlink("loop-a", Path("loop-b"));
+  Put(Path("file"), "a file");
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -132,12 +191,16 @@ TEST_F(OutputFileTest, RefusesWhatIsNoRegularFile) {
     {Path("folder/"), "not a file name"},
     {Path("loop-a"), std::strerror(ELOOP)},
     {Path("no/such/folder/x"), std::strerror(ENOENT)},
+    {Path("file/x"), std::strerror(ENOTDIR)},
     {"", "not a file name"},
   };
   const std::set<std::string> before = Files();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
+    EXPECT_FALSE(OutputFile::Check(c.path, error));
+    EXPECT_EQ(error.rfind("cannot write " + c.path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_FALSE(WriteThrough(c.path, "x", error));
     EXPECT_EQ(error.rfind("cannot write " + c.path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
@@ -151,39 +214,242 @@ TEST_F(OutputFileTest, RefusesWhatIsNoRegularFile) {
 
 TEST_F(OutputFileTest, NothingAppearsUntilCommitAndAbandonLeavesNothing) {
   Put(Path("keep.txt"), "earlier");
-  {
-    OutputFile file;
-    std::string error;
-    ASSERT_TRUE(file.Open(Path("keep.txt"), error)) << error;
-    ASSERT_EQ(write(file.Descriptor(), "partial", 7), 7);
-    EXPECT_EQ(Files(), std::set<std::string>{"keep.txt"});  // no hidden name while writing
-    // A library that only takes names writes through WritablePath.
-    std::ofstream(file.WritablePath(), std::ios::binary) << "through the name";
+  for (Naming naming : kNamings) {
+    SCOPED_TRACE(Describe(naming));
+    {
+      OutputFile file;
+      std::string error;
+      ASSERT_TRUE(file.Open(Path("keep.txt"), error, naming)) << error;
+      ASSERT_EQ(write(file.Descriptor(), "partial", 7), 7);
+      if (naming == Naming::kUnnamedWherePossible) {
+        EXPECT_EQ(Files(), std::set<std::string>{"keep.txt"});  // no hidden name while writing
+      }
+      // A library that only takes names writes through WritablePath.
+      std::ofstream(file.WritablePath(), std::ios::binary) << "through the name";
+      EXPECT_EQ(Read(Path("keep.txt")), "earlier");
+    }  // destroyed without Commit
+    EXPECT_EQ(Files(), std::set<std::string>{"keep.txt"});
     EXPECT_EQ(Read(Path("keep.txt")), "earlier");
-  }  // destroyed without Commit
-  EXPECT_EQ(Files(), std::set<std::string>{"keep.txt"});
-  EXPECT_EQ(Read(Path("keep.txt")), "earlier");
+  }
 }
 
 // A file-size limit used to kill the writer with SIGXFSZ midway and leave its temporary file;
 // now the write fails with EFBIG and nothing is left. Runs in a child, whose limit is its own.
 TEST_F(OutputFileTest, FileSizeLimitFailsTheWriteAndLeavesNothing) {
   Put(Path("keep.txt"), "earlier");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::string error;
-    const bool written = WriteThrough(Path("keep.txt"), std::string(10000, 'x'), error);
-    _exit(!written && error == std::strerror(EFBIG) ? 0 : 1);
+  for (Naming naming : kNamings) {
+    SCOPED_TRACE(Describe(naming));
+    const std::string said = InChild([&] {
+      const rlimit limit{4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::string error;
+      return WriteThrough(Path("keep.txt"), std::string(10000, 'x'), error, naming) ? "written" : error;
+    });
+    EXPECT_EQ(said, std::strerror(EFBIG));
+    EXPECT_EQ(Files(), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(Read(Path("keep.txt")), "earlier");
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Files(), std::set<std::string>{"keep.txt"});
-  EXPECT_EQ(Read(Path("keep.txt")), "earlier");
+}
+
+// The hidden name used at the commit was "." + name + "." + PID + "-0", so a legal name of 250
+// bytes or a path of 4,090 failed with "File name too long" after the whole render. The hidden name
+// is short now and every step is relative to the folder: what the system takes is written, and
+// what it does not take fails at Open, before anything is written.
+TEST_F(OutputFileTest, NamesAndPathsUpToTheSystemsLimits) {
+  // Folders of 200 bytes each, down to a path of exactly `length` bytes ending in a name of 100.
+  auto deepPath = [&](size_t length) {
+    std::string path = mDir.string();
+    while (path.size() + 201 + 101 <= length) {
+      path += "/" + std::string(200, 'd');
+      fs::create_directories(path);
+    }
+    return path + "/" + std::string(length - path.size() - 1, 'f');
+  };
+  struct Case {
+    std::string path;
+    bool written;
+  };
+  const Case cases[] = {
+    {Path(std::string(250, 'n')), true},
+    {Path(std::string(255, 'n')), true},
+    {deepPath(4090), true},
+    {deepPath(4095), true},
+    {Path(std::string(256, 'n')), false},
+    {deepPath(4096), false},
+  };
+  for (Naming naming : kNamings) {
+    SCOPED_TRACE(Describe(naming));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.path.size()) + " bytes, the name " +
+                   std::to_string(c.path.size() - c.path.rfind('/') - 1));
+      std::error_code ignored;
+      fs::remove(c.path, ignored);
+      // Made, then replaced: a new file and a replaced one are named in different steps.
+      for (const char* text : {"made", "replaced"}) {
+        std::string error;
+        OutputFile file;
+        const bool opened = file.Open(c.path, error, naming);
+        EXPECT_EQ(opened, c.written) << error;
+        if (!opened) {
+          EXPECT_EQ(error, "cannot write " + c.path + ": " + std::strerror(ENAMETOOLONG));
+          break;
+        }
+        ASSERT_TRUE(WriteAll(file.Descriptor(), text, error)) << error;
+        ASSERT_TRUE(file.Commit(error)) << error;
+        EXPECT_EQ(Read(c.path), text);
+      }
+    }
+  }
+  // Nothing but the written files and the folders: no hidden file.
+  for (const auto& entry : fs::recursive_directory_iterator(mDir))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+// The folder used to be looked up again by its path at the commit: when out/ was swapped for a
+// link to other/ during the render, other/k.wav was replaced. Open opens the folder once; the file
+// lands in that folder, under whatever name it has by then, and other/ is untouched.
+TEST_F(OutputFileTest, TheFileLandsInTheFolderThatWasOpened) {
+  for (Naming naming : kNamings) {
+    for (bool replacing : {false, true}) {
+      SCOPED_TRACE(std::string(Describe(naming)) + (replacing ? ", replacing a file" : ", a new file"));
+      fs::remove_all(mDir);
+      fs::create_directories(Path("out"));
+      fs::create_directories(Path("other"));
+      Put(Path("other/k.wav"), "other's");
+      if (replacing) Put(Path("out/k.wav"), "earlier");
+
+      OutputFile file;
+      std::string error;
+      ASSERT_TRUE(file.Open(Path("out/k.wav"), error, naming)) << error;
+      ASSERT_TRUE(WriteAll(file.Descriptor(), "new", error)) << error;
+      fs::rename(Path("out"), Path("opened"));
+      fs::create_directory_symlink("other", Path("out"));
+      ASSERT_TRUE(file.Commit(error)) << error;
+
+      EXPECT_EQ(Read(Path("opened/k.wav")), "new");
+      EXPECT_EQ(Files("opened"), std::set<std::string>{"k.wav"});
+      EXPECT_EQ(Read(Path("other/k.wav")), "other's");
+      EXPECT_EQ(Files("other"), std::set<std::string>{"k.wav"});
+    }
+  }
+}
+
+// A writer killed while its file has a hidden name leaves that file; the next write into the
+// folder removes it. A hidden file whose process still runs, or that a process holds locked (a
+// writer whose PID this process cannot see), stays, and so does every other name.
+TEST_F(OutputFileTest, TheNextWriteRemovesHiddenFilesOfEndedWriters) {
+  const pid_t ended = EndedPid();
+  const pid_t live = getppid();
+  fs::create_directories(Path(OutputFile::HiddenName(ended, 1)));
+  fs::create_symlink("x.txt", Path(OutputFile::HiddenName(ended, 2)));
+  const std::string kept[] = {
+    OutputFile::HiddenName(live, 0),
+    OutputFile::HiddenName(ended, 1),  // a folder
+    OutputFile::HiddenName(ended, 2),  // a symbolic link
+    OutputFile::HiddenName(ended, 3),  // locked below
+    OutputFile::HiddenName(ended, 0) + ".bak",
+    ".vesknimbo-" + std::to_string(ended) + ".tmp",
+    ".vesknimbo-x-0.tmp",
+    "vesknimbo-" + std::to_string(ended) + "-0.tmp",
+  };
+  for (const std::string& name : kept)
+    if (!fs::exists(fs::symlink_status(Path(name)))) Put(Path(name), "kept");
+  const std::string removed = OutputFile::HiddenName(ended, 0);
+  Put(Path(removed), "a whole file, never renamed");
+  const int lockFd = open(Path(OutputFile::HiddenName(ended, 3)).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(lockFd, LOCK_EX), 0);
+
+  std::string error;
+  ASSERT_TRUE(OutputFile::Check(Path("x.txt"), error)) << error;
+  EXPECT_TRUE(fs::exists(Path(removed))) << "Check removes nothing";
+  ASSERT_TRUE(WriteThrough(Path("x.txt"), "x", error)) << error;
+  std::set<std::string> expected(std::begin(kept), std::end(kept));
+  expected.insert("x.txt");
+  EXPECT_EQ(Files(), expected);
+  close(lockFd);
+}
+
+// Killed while writing: an unnamed file vanishes with the process; the fallback's hidden file stays
+// after a SIGKILL, is removed by its signal handler after a SIGTERM, and after the SIGKILL by the
+// next write into the folder.
+TEST_F(OutputFileTest, AKilledWriterLeavesNothingOrWhatTheNextWriteRemoves) {
+  struct Case {
+    Naming naming;
+    int signal;
+    bool leavesHiddenFile;
+  };
+  const Case cases[] = {
+    {Naming::kUnnamedWherePossible, SIGKILL, false},
+    {Naming::kUnnamedWherePossible, SIGTERM, false},
+    {Naming::kHiddenName, SIGKILL, true},
+    {Naming::kHiddenName, SIGTERM, false},
+  };
+  Put(Path("keep.txt"), "earlier");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Describe(c.naming)) + ", " + strsignal(c.signal));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      OutputFile file;
+      std::string error;
+      if (file.Open(Path("keep.txt"), error, c.naming) && WriteAll(file.Descriptor(), "partial", error))
+        raise(c.signal);
+      _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    auto left = [&] {
+      std::set<std::string> names = Files();
+      names.erase("keep.txt");
+      names.erase("other.txt");  // written by the cases that leave a hidden file
+      return names;
+    };
+    if (c.leavesHiddenFile) {
+      ASSERT_EQ(left().size(), 1u);
+      EXPECT_EQ(left().begin()->rfind(".vesknimbo-" + std::to_string(child) + "-", 0), 0u) << *left().begin();
+      std::string error;
+      ASSERT_TRUE(WriteThrough(Path("other.txt"), "other", error)) << error;
+    }
+    EXPECT_EQ(left(), std::set<std::string>{});
+    EXPECT_EQ(Read(Path("keep.txt")), "earlier");
+  }
+}
+
+// What the commit needs of the folder is checked at Open: a folder that may not be written, and an
+// existing file of another user in a sticky folder (such as /tmp), which only its owner may
+// replace, used to fail only at the rename after the render. Permissions bind only a user without
+// privileges: as root the check runs in a child that becomes "nobody"; otherwise it is skipped.
+TEST_F(OutputFileTest, WhatTheCommitNeedsOfTheFolderFailsAtOpen) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make files of another user";
+  fs::create_directories(Path("sticky"));
+  fs::create_directories(Path("closed"));
+  chmod(mDir.c_str(), 0755);
+  chmod(Path("sticky").c_str(), 01777);
+  chmod(Path("closed").c_str(), 0555);
+  Put(Path("sticky/theirs.txt"), "root's");
+  chmod(Path("sticky/theirs.txt").c_str(), 0666);
+  struct Case {
+    const char* path;
+    const char* says;  // empty: written
+  };
+  const Case cases[] = {
+    {"sticky/theirs.txt", "it belongs to another user and its folder lets only the owner replace it"},
+    {"closed/x.txt", std::strerror(EACCES)},
+    {"sticky/mine.txt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string said = InChild([&] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) return std::string("could not become nobody");
+      OutputFile file;
+      std::string error;
+      if (!file.Open(Path(c.path), error)) return error;
+      return file.Commit(error) ? std::string() : "at the commit: " + error;
+    });
+    EXPECT_EQ(said, *c.says ? "cannot write " + Path(c.path) + ": " + c.says : "");
+  }
+  EXPECT_EQ(Read(Path("sticky/theirs.txt")), "root's");
 }
 
 TEST(SameFile, FollowsLinksAndComparesInodes) {
