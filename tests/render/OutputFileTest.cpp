@@ -1,7 +1,8 @@
 // How the tools write files (OutputFile): where each kind of path leads, that nothing but the
 // finished file ever appears, that a failed write (a file-size limit) leaves nothing behind, that
 // the commit stays in the folder that was opened, and that what can fail at the commit fails at
-// Open. Also the audio writer's choice between WAV and RF64.
+// Open. Also the audio writer: its choice between WAV and RF64, the same bytes for the same
+// samples in every format, and the reason of a failed write.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/file.h>
@@ -520,6 +521,116 @@ TEST(AudioFormats, WavBecomesRf64BeyondFourGibibytes) {
   EXPECT_EQ(info.format, SF_FORMAT_RF64 | SF_FORMAT_FLOAT);
   sf_close(file);
   std::remove(path.c_str());
+}
+
+constexpr int64_t kRf64Frames = (0xFFFFFFFFll - 4096) / 8 + 1;  // the fewest float frames told that make RF64
+
+// Four seconds of a 110 Hz tone under noise from a fixed sequence: the same samples every time,
+// and noise enough that no encoder packs them small.
+struct TestSignal {
+  static constexpr int kFrames = 4 * 44100;
+  std::vector<double> left = std::vector<double>(kFrames), right = std::vector<double>(kFrames);
+  TestSignal() {
+    uint32_t state = 1;
+    for (int i = 0; i < kFrames; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const double noise = (static_cast<double>(state >> 8) / (1u << 24) - 0.5) * 0.2;
+      left[static_cast<size_t>(i)] = 0.5 * std::sin(2.0 * M_PI * 110.0 * i / 44100.0) + noise;
+      right[static_cast<size_t>(i)] = -left[static_cast<size_t>(i)];
+    }
+  }
+};
+
+// Writes the signal to path in blocks of 512 frames, as the renderer does; "" when written, else
+// the writer's message.
+std::string WriteSignal(const std::string& path, const AudioFormat& format, int64_t framesTold) {
+  static const TestSignal signal;
+  AudioFileWriter writer;
+  std::string error;
+  if (!writer.Open(path, 44100, format, framesTold, error)) return error;
+  for (int done = 0; done < TestSignal::kFrames; done += 512) {
+    const int n = std::min(512, TestSignal::kFrames - done);
+    if (!writer.Write(&signal.left[static_cast<size_t>(done)], &signal.right[static_cast<size_t>(done)], n, error))
+      return error;
+  }
+  return writer.Commit(error) ? "" : error;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct FormatCase {
+  const char* name;
+  const char* extension;
+  AudioFormat format;
+  int64_t framesTold;
+  int sndfileFormat;  // as libsndfile reads the file back
+};
+const FormatCase kFormatCases[] = {
+  {"WAV float", ".wav", {Container::kWav, SampleFormat::kFloat32}, TestSignal::kFrames, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+  {"WAV pcm16", ".wav", {Container::kWav, SampleFormat::kPcm16}, TestSignal::kFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+  {"RF64 float", ".wav", {Container::kWav, SampleFormat::kFloat32}, kRf64Frames, SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+  {"AIFF float", ".aif", {Container::kAiff, SampleFormat::kFloat32}, TestSignal::kFrames, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+  {"FLAC pcm24", ".flac", {Container::kFlac, SampleFormat::kPcm24}, TestSignal::kFrames, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+  {"Ogg Vorbis", ".ogg", {Container::kOgg, SampleFormat::kFloat32}, TestSignal::kFrames, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+};
+
+class AudioFileWriterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mDir = std::filesystem::temp_directory_path() /
+           ("vesk-audio-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(mDir);
+    std::filesystem::create_directories(mDir);
+  }
+  void TearDown() override { std::filesystem::remove_all(mDir); }
+  std::string Path(const std::string& name) const { return (mDir / name).string(); }
+  std::filesystem::path mDir;
+};
+
+// The same samples used to give different bytes in two formats: RF64 float files carried a PEAK
+// chunk stamped with the time of writing (bytes 0x6C-0x6F), which SFC_SET_ADD_PEAK_CHUNK does not
+// reach in libsndfile 1.2, and Ogg streams a serial number seeded from the clock (it changes with
+// every stream a process opens, too). Every format now writes the same bytes twice, and libsndfile
+// reads every frame back (a wrong page CRC would drop Ogg pages).
+TEST_F(AudioFileWriterTest, SameSamplesGiveTheSameBytesInEveryFormat) {
+  for (const FormatCase& c : kFormatCases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = Path(std::string("first") + c.extension), second = Path(std::string("second") + c.extension);
+    ASSERT_EQ(WriteSignal(first, c.format, c.framesTold), "");
+    ASSERT_EQ(WriteSignal(second, c.format, c.framesTold), "");
+    const std::string bytes = ReadBytes(first);
+    EXPECT_TRUE(bytes == ReadBytes(second)) << "the two files differ";
+    EXPECT_EQ(bytes.substr(0, 200).find("PEAK"), std::string::npos);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(first.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, c.sndfileFormat);
+    std::vector<float> frames(2 * 4096);
+    sf_count_t read = 0;
+    for (sf_count_t n; (n = sf_readf_float(file, frames.data(), 4096)) > 0;) read += n;
+    EXPECT_EQ(read, TestSignal::kFrames);
+    sf_close(file);
+  }
+}
+
+// A failed write says why, in every format: Ogg Vorbis used to say only "Unspecified internal
+// error", as libsndfile's Ogg writer drops the system's reason. Nothing is left behind.
+TEST_F(AudioFileWriterTest, AFailedWriteSaysWhy) {
+  for (const FormatCase& c : kFormatCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(std::string("limited") + c.extension);
+    const std::string said = InChild([&] {
+      const rlimit limit{8192, 8192};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      return WriteSignal(path, c.format, c.framesTold);
+    });
+    EXPECT_EQ(said, "cannot write " + path + ": " + std::strerror(EFBIG));
+    EXPECT_TRUE(std::filesystem::is_empty(mDir));
+  }
 }
 
 TEST(AudioFormats, ExtensionsNameTheContainer) {

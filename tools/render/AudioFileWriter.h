@@ -41,6 +41,12 @@ std::string DescribeFormat(const AudioFormat& format);
 // Whether samples beyond full scale are clipped (and counted): the integer formats.
 bool Clips(const AudioFormat& format);
 
+// Where libsndfile's reads and writes go: the new file, and the error of its first failed write.
+struct SoundIo {
+  int fd = -1;
+  int error = 0;  // errno
+};
+
 // libsndfile's format code for a stereo file of this many frames: WAV becomes RF64 when its data
 // would pass 4 GiB. 0 when the container cannot hold that much (AIFF beyond 4 GiB).
 int SndfileFormatFor(const AudioFormat& format, int64_t frames);
@@ -67,9 +73,15 @@ public:
   int64_t BeyondFullScale(int channel) const { return mBeyondFullScale[channel]; }
 
 private:
+  // Sets error to "cannot write PATH: " and the reason, the system's when a write failed, and
+  // abandons the file. Always false.
+  bool Fail(const std::string& libraryReason, std::string& error);
+
   std::string mPath;
   tools::OutputFile mFile;
+  SoundIo mIo;
   SNDFILE* mSound = nullptr;
+  int mSndfileFormat = 0;
   int64_t mBeyondFullScale[2] = {0, 0};
   static constexpr int kChunkFrames = 1024;
   double mInterleaved[2 * kChunkFrames];
