@@ -6,7 +6,8 @@
 
 namespace vesk::tools {
 
-// The executable's full path (/proc/self/exe), or empty when it cannot be read.
+// The executable's full path (/proc/self/exe, else the path the program was started under, made
+// absolute), or empty when neither can be read.
 std::string ProgramPath();
 
 }  // namespace vesk::tools

@@ -7,14 +7,16 @@
 // shows the About panel as a click on its hot zone would. --scale is the editor's drawing scale
 // (0.5 to 4, as the corner handle allows); the picture is 600 × 190 times that.
 // The assets are looked up in the VESK_RESOURCES folder when that is set, then in --resources DIR,
-// then in the build tree's generated asset folder, then in the installed bundle beside the tool
-// (../lib/vst3/VeskNimbo.vst3/Contents/Resources).
+// then in the bundle installed beside the tool (PREFIX/bin/vesknimbo-snapshot takes
+// PREFIX/lib/vst3/VeskNimbo.vst3/Contents/Resources), and for the build tree's own tool, which has
+// no bundle there, in the build's generated asset folder.
 //
 // The PNG is written as the renderer writes its files (OutputFile.h): OUT.png is replaced only by
 // a complete picture, a symbolic link's target is written, and devices, FIFOs and folders are
-// refused.
-#include <unistd.h>
+// refused. A name that does not end in .png (any case) is refused, as the picture is PNG only.
+#include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,27 +41,54 @@ namespace {
 
 constexpr int kAboutPanelTag = 0;
 
-int Usage(const char* message) {
-  if (message != nullptr) std::fprintf(stderr, "vesknimbo-snapshot: %s\n", message);
-  std::fprintf(stderr,
+void PrintUsage(FILE* to) {
+  std::fprintf(to,
                "usage: vesknimbo-snapshot OUT.png [--scale S] [--about] [--resources DIR] [--set NAME=VALUE ...]\n"
                "  OUT.png            replaced only by a complete picture; a symbolic link's target is written\n"
                "  --scale S          drawing scale, 0.5 to 4 (default 1)\n"
                "  --about            show the About panel\n"
-               "  --resources DIR    folder of the editor's assets (default: the build's asset folder)\n"
+               "  --resources DIR    folder of the editor's assets (default: the installed bundle's, or the\n"
+               "                     build's for the tool in the build tree)\n"
                "  --set NAME=VALUE   a parameter's plain value, e.g. --set Cutoff=0.2 --set Waveform=2\n"
                "  --version          print the version\n");
+}
+
+// A wrong command line: the problem, then the usage, on stderr. Returns the exit code, 2.
+int Usage(const char* message) {
+  std::fprintf(stderr, "vesknimbo-snapshot: %s\n", message);
+  PrintUsage(stderr);
   return 2;
 }
 
-// The build tree's asset folder while it exists, else the installed bundle's resources.
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder that holds a path: "/opt/vesk/bin" for "/opt/vesk/bin/vesknimbo-snapshot", "" for "/bin".
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The resources of the bundle installed beside the tool when there are any, else the build
+// tree's asset folder while that exists; else the installed place, for the warning to name.
 std::string DefaultResources() {
-  if (std::string(VESK_BUILD_ASSETS_DIR).empty() || access(VESK_BUILD_ASSETS_DIR, R_OK) == 0)
-    return VESK_BUILD_ASSETS_DIR;
-  std::string dir = vesk::tools::ProgramPath();
-  if (dir.empty()) return VESK_BUILD_ASSETS_DIR;
-  dir.resize(dir.find_last_of('/'));
-  return dir + "/../lib/vst3/VeskNimbo.vst3/Contents/Resources";
+  const std::string program = vesk::tools::ProgramPath();
+  if (program.empty()) return VESK_BUILD_ASSETS_DIR;
+  const std::string installed = ParentOf(ParentOf(program)) + "/lib/vst3/VeskNimbo.vst3/Contents/Resources";
+  if (IsFolder(installed)) return installed;
+  if (IsFolder(VESK_BUILD_ASSETS_DIR)) return VESK_BUILD_ASSETS_DIR;
+  return installed;
+}
+
+// Whether the name ends in .png, in any case.
+bool NamesAPng(const std::string& path) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() <= 4) return false;
+  std::string extension = name.substr(name.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".png";
 }
 
 struct Options {
@@ -80,7 +109,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return argv[++i];
     };
     if (arg == "--help" || arg == "-h") {
-      Usage(nullptr);
+      PrintUsage(stdout);
       return -1;
     } else if (arg == "--version") {
       std::printf("vesknimbo-snapshot %s\n", VESK_VERSION);
@@ -120,9 +149,19 @@ int ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseOptions(argc, argv, options); code != 0) return code < 0 ? 0 : code;
-  // Where the picture goes is checked before anything is drawn.
+  // Where the picture goes is checked before anything is drawn, as the renderer checks its output:
+  // where the path leads, then its extension.
   vesk::tools::OutputFile file;
   std::string error;
+  if (!vesk::tools::OutputFile::Check(options.out, error)) {
+    std::fprintf(stderr, "vesknimbo-snapshot: %s\n", error.c_str());
+    return 1;
+  }
+  if (!NamesAPng(options.out)) {
+    std::fprintf(stderr, "vesknimbo-snapshot: cannot write %s: the picture is a PNG, so its name must end in .png\n",
+                 options.out.c_str());
+    return 2;
+  }
   if (!file.Open(options.out, error)) {
     std::fprintf(stderr, "vesknimbo-snapshot: %s\n", error.c_str());
     return 1;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,16 +25,23 @@ using namespace editortest;
 
 namespace {
 
-struct ToolRun { int exitCode; std::string err; };
+struct ToolRun { int exitCode; std::string err, out; };
+
+std::string TakeFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(path.c_str());
+  return text.str();
+}
 
 ToolRun RunTool(const std::string& args, const TempDir& dir) {
-  const std::string errFile = dir.Path() + "/stderr.txt";
-  const std::string command = std::string("'") + VESK_SNAPSHOT_TOOL + "' " + args + " 2>'" + errFile + "'";
+  const std::string errFile = dir.Path() + "/stderr.txt", outFile = dir.Path() + "/stdout.txt";
+  const std::string command =
+      std::string("'") + VESK_SNAPSHOT_TOOL + "' " + args + " 2>'" + errFile + "' >'" + outFile + "'";
   const int status = std::system(command.c_str());
-  std::ifstream in(errFile);
-  std::stringstream err;
-  err << in.rdbuf();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
+  const std::string err = TakeFile(errFile);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err, TakeFile(outFile)};
 }
 
 class SnapshotTool : public ::testing::Test {
@@ -106,7 +114,39 @@ TEST_F(SnapshotTool, RefusesBadInputWithAClearMessage) {
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
-  EXPECT_EQ(RunTool("--help", mDir).exitCode, 0);
+}
+
+// --help is asked for, not a mistake: it goes to stdout, as the renderer's does, so that it can be
+// piped into a pager; it used to go to stderr.
+TEST_F(SnapshotTool, HelpGoesToStandardOutput) {
+  const ToolRun run = RunTool("--help", mDir);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.rfind("usage: vesknimbo-snapshot OUT.png", 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+// The picture is PNG whatever the name says: x.jpg used to receive PNG data. A name that does not
+// end in .png (any case) is refused as the renderer refuses an unknown extension, and nothing is
+// written.
+TEST_F(SnapshotTool, TakesOnlyNamesEndingInPng) {
+  struct Case { const char* name; bool taken; };
+  const Case cases[] = {
+    {"x.png", true}, {"X.PNG", true}, {"x.Png", true},
+    {"x.jpg", false}, {"x", false}, {"x.png.bak", false}, {"png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = RunTool("'" + Out(c.name) + "'", mDir);
+    if (c.taken) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(std::remove(Out(c.name).c_str()), 0);
+    } else {
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.err, "vesknimbo-snapshot: cannot write " + Out(c.name) +
+                             ": the picture is a PNG, so its name must end in .png\n");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(mDir.Path()));
 }
 
 // The PNG used to be written in place: a full disk or a file-size limit left a truncated picture
