@@ -257,11 +257,12 @@ TEST_F(OutputFileTest, FileSizeLimitFailsTheWriteAndLeavesNothing) {
 // is short now and every step is relative to the folder: what the system takes is written, and
 // what it does not take fails at Open, before anything is written.
 TEST_F(OutputFileTest, NamesAndPathsUpToTheSystemsLimits) {
-  // Folders of 200 bytes each, down to a path of exactly `length` bytes ending in a name of 100.
+  // Folders of 150 bytes each, down to a path of exactly `length` bytes ending in a name of 50 to
+  // 200 bytes.
   auto deepPath = [&](size_t length) {
     std::string path = mDir.string();
-    while (path.size() + 201 + 101 <= length) {
-      path += "/" + std::string(200, 'd');
+    while (length - path.size() - 1 > 200) {
+      path += "/" + std::string(150, 'd');
       fs::create_directories(path);
     }
     return path + "/" + std::string(length - path.size() - 1, 'f');
