@@ -17,12 +17,13 @@
 // long render never fails at its end for a reason that was known at its start.
 //
 // The new file has no name while it is written (O_TMPFILE), so a process that dies then leaves
-// nothing. Two cases give it a hidden name, ".vesknimbo-PID-N.tmp", beside the destination:
+// nothing. A new destination takes the finished file under its own name in one step. Otherwise
+// the file has a hidden name, ".vesknimbo-PID-N.tmp", beside the destination:
 //   - replacing an existing file: the finished file is linked under that name and renamed over
 //     the destination at once; SIGINT, SIGTERM and SIGHUP are held back for that instant;
 //   - a file system without unnamed files, or no /proc with a kernel that lets only privileged
-//     processes name an unnamed file: the file is written under that name from the start, and
-//     SIGINT, SIGTERM and SIGHUP remove it.
+//     processes name an unnamed file: the file is written under that name from the start (or,
+//     without /proc, from the call of WritablePath), and SIGINT, SIGTERM and SIGHUP remove it.
 // A SIGKILL, a crash or a power cut inside those windows leaves the hidden file. Open removes the
 // hidden files of its folder whose process PID has ended and which no process holds locked (the
 // writer keeps an flock on its file, which dies with it).
