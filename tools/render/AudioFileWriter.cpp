@@ -126,6 +126,7 @@ bool BlankRf64Peak(int fd) {
     const uint32_t size = header[at + 4] | header[at + 5] << 8 | header[at + 6] << 16 | uint32_t{header[at + 7]} << 24;
     if (std::memcmp(header + at, "data", 4) == 0) break;
     if (std::memcmp(header + at, "PEAK", 4) == 0) {
+      if (at + 8 + size > static_cast<size_t>(n)) return false;
       std::vector<unsigned char> junk(8 + size, 0);
       std::memcpy(junk.data(), "JUNK", 4);
       std::memcpy(junk.data() + 4, header + at + 4, 4);
