@@ -102,10 +102,13 @@ TEST_F(OutputPath, WhatCannotBeWrittenFailsBeforeTheRender) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
-    const ProgramResult result = Run({"--seconds", "60", "-o", c.out}, 65536);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "vesknimbo-render: cannot write " + c.out + ": " + c.says + "\n");
+    for (const char* option : {"-o", "--analysis"}) {
+      SCOPED_TRACE(option);
+      const ProgramResult result = Run({"--seconds", "60", option, c.out}, 65536);
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, "vesknimbo-render: cannot write " + c.out + ": " + c.says + "\n");
+    }
   }
 }
 

@@ -308,6 +308,11 @@ int Run(int argc, char** argv) {
     throw Failure{kExitUsage, "--channel and --track pick a part of a MIDI file, and none is given"};
   RefuseWritingTheInput(options);
   const AudioFormat format = options.analysis.empty() ? ChooseAudioFormat(options) : AudioFormat{};
+  if (!options.analysis.empty()) {
+    // Written after the render: whatever would refuse it is found before.
+    std::string why;
+    if (!vesk::tools::OutputFile::Check(options.analysis, why)) throw Failure{kExitFailure, why};
+  }
 
   std::string error;
   MadeEngine made = MakeRenderEngine(options.engine);
