@@ -29,24 +29,13 @@
 #include <string>
 
 #include "MidiFileReader.h"
+#include "MidiFileWriter.h"
 
 namespace {
 
-std::string VariableLength(uint32_t value) {
-  std::string bytes(1, static_cast<char>(value & 0x7F));
-  while ((value >>= 7) != 0) bytes.insert(bytes.begin(), static_cast<char>((value & 0x7F) | 0x80));
-  return bytes;
-}
-
-std::string BigEndian(uint32_t value, int nBytes) {
-  std::string bytes;
-  for (int i = nBytes - 1; i >= 0; --i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return bytes;
-}
-
-std::string Chunk(const char* id, const std::string& body) {
-  return id + BigEndian(static_cast<uint32_t>(body.size()), 4) + body;
-}
+using vesk::render::test::BigEndian;
+using vesk::render::test::Chunk;
+using vesk::render::test::VariableLength;
 
 const std::string kEndOfTrack("\0\xFF\x2F\0", 4);
 

@@ -12,6 +12,7 @@
 namespace vesk::render {
 namespace {
 
+using test::Chunk;
 using test::SmfEvent;
 using test::TempoEvent;
 using test::WriteMidiFile;
@@ -154,12 +155,6 @@ TEST_F(MidiFileReaderTest, RefusesWhatIsNoMidiFile) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     ASSERT_EQ(score.midi.size(), 1u);  // the score is left as it was
   }
-}
-
-std::string Chunk(const char* id, const std::string& body) {
-  std::string chunk = id;
-  for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((body.size() >> shift) & 0xFF);
-  return chunk + body;
 }
 
 // Files around the tracks that real files carry: each must play exactly as the clean file.

@@ -1,4 +1,4 @@
-// MidiFileWriter.h — test helper: writes small Standard MIDI Files byte by byte.
+// MidiFileWriter.h — writes Standard MIDI Files byte by byte, for tests and benchmarks.
 //
 // The plainest layout a sequencer writes: the header, then one MTrk chunk per track, each event a
 // delta time and its complete bytes (no running status), each track closed by 00 FF 2F 00 at its
@@ -44,6 +44,11 @@ inline std::string BigEndian(uint32_t value, int nBytes) {
   return bytes;
 }
 
+// A chunk of the file: its four-letter kind, its length, its body.
+inline std::string Chunk(const char* id, const std::string& body) {
+  return id + BigEndian(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
 // The file's bytes, with as many tracks as the events name (at least one). A track's events are
 // written in pulse order; events at the same pulse keep the order they have in `events`. A system
 // exclusive message is written as the file format stores it: F0, the length of the rest, the rest.
@@ -69,7 +74,7 @@ inline std::string MidiFileBytes(int ppqn, const std::vector<SmfEvent>& events) 
     }
     const std::vector<uint8_t> endOfTrack = {0xFF, 0x2F, 0x00};
     if (own.empty() || own.back()->bytes != endOfTrack) body += '\0' + std::string(endOfTrack.begin(), endOfTrack.end());
-    file += "MTrk" + BigEndian(static_cast<uint32_t>(body.size()), 4) + body;
+    file += Chunk("MTrk", body);
   }
   return file;
 }
