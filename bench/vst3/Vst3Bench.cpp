@@ -69,13 +69,7 @@ void ThroughModule(benchmark::State& state) {
   }
   vesk_test::BassPatternPlayer pattern(static_cast<int>(kRate));
   for (auto _ : state) {
-    const int64_t start = pattern.Position();
-    for (const vesk_test::PatternEvent& event : pattern.Next(block)) {
-      const auto offset = static_cast<vst3::int32>(event.frame - start);
-      const auto note = static_cast<vst3::int16>(event.note);
-      if (event.noteOn) plugin->Events().AddNoteOn(offset, note, static_cast<float>(event.velocity) / 127.f);
-      else plugin->Events().AddNoteOff(offset, note);
-    }
+    pattern.QueueNext(block, plugin->Events());
     plugin->ProcessBlock(block);
     benchmark::DoNotOptimize(plugin->Output32(0)[0]);
   }

@@ -141,13 +141,7 @@ TEST(ExactRender, PatternModule32Bit) {
   vesk_test::BassPatternPlayer pattern(kPatternRate);
   Fingerprint fingerprint;
   while (pattern.Position() < kPatternFrames) {
-    const int64_t start = pattern.Position();
-    for (const vesk_test::PatternEvent& event : pattern.Next(kBlock)) {
-      const auto offset = static_cast<vst3::int32>(event.frame - start);
-      const auto note = static_cast<vst3::int16>(event.note);
-      if (event.noteOn) plugin->Events().AddNoteOn(offset, note, static_cast<float>(event.velocity) / 127.f);
-      else plugin->Events().AddNoteOff(offset, note);
-    }
+    pattern.QueueNext(kBlock, plugin->Events());
     ASSERT_EQ(plugin->ProcessBlock(kBlock), vst3::kResultOk);
     for (int i = 0; i < kBlock; ++i) {
       fingerprint.Add(plugin->Output32(0)[i]);

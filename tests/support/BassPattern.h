@@ -74,6 +74,19 @@ public:
 
   int64_t Position() const { return mPosition; }
 
+  // Next(n) handed to a VST 3 host's event list: note-ons (velocity / 127) and note-offs at their
+  // offsets in the block.
+  template <typename EventList>
+  void QueueNext(int64_t n, EventList& events) {
+    const int64_t start = mPosition;
+    for (const PatternEvent& event : Next(n)) {
+      const auto offset = static_cast<int32_t>(event.frame - start);
+      const auto note = static_cast<int16_t>(event.note);
+      if (event.noteOn) events.AddNoteOn(offset, note, static_cast<float>(event.velocity) / 127.f);
+      else events.AddNoteOff(offset, note);
+    }
+  }
+
 private:
   int64_t mSampleRate;
   int64_t mPosition = 0;  // first frame of the next block
