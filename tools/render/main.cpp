@@ -224,8 +224,6 @@ std::vector<ParamMove> ResolveSets(const Options& options, const std::vector<Par
 
 // The output's container, named by its extension, and the samples it holds.
 AudioFormat ChooseAudioFormat(const Options& options) {
-  std::string error;
-  if (!vesk::tools::OutputFile::Check(options.output, error)) throw Failure{kExitFailure, error};
   AudioFormat format;
   if (!ContainerFromPath(options.output, format.container))
     throw Failure{kExitUsage, "cannot tell the format of " + options.output + " from its name: end it in " +
@@ -239,13 +237,24 @@ AudioFormat ChooseAudioFormat(const Options& options) {
   return format;
 }
 
+// The file the render writes: the analysis when one is asked for, else the audio.
+const std::string& WrittenPath(const Options& options) {
+  return options.analysis.empty() ? options.output : options.analysis;
+}
+
 // Writing over the MIDI file being played would lose the song: refused, whatever names reach it.
 void RefuseWritingTheInput(const Options& options) {
   if (options.input.empty()) return;
-  const std::string& output = options.analysis.empty() ? options.output : options.analysis;
+  const std::string& output = WrittenPath(options);
   if (vesk::tools::SameFile(output, options.input))
     throw Failure{kExitUsage, "the output " + output + " is the input file " + options.input +
                                   "; name another output"};
+}
+
+// Whatever would refuse the output is found before the render, not after it.
+void CheckWrittenPath(const Options& options) {
+  std::string error;
+  if (!vesk::tools::OutputFile::Check(WrittenPath(options), error)) throw Failure{kExitFailure, error};
 }
 
 // "42.0 seconds", "12.5 minutes", "77.7 hours".
@@ -307,12 +316,8 @@ int Run(int argc, char** argv) {
   if (options.input.empty() && (options.selection.channel != 0 || options.selection.track != 0))
     throw Failure{kExitUsage, "--channel and --track pick a part of a MIDI file, and none is given"};
   RefuseWritingTheInput(options);
+  CheckWrittenPath(options);
   const AudioFormat format = options.analysis.empty() ? ChooseAudioFormat(options) : AudioFormat{};
-  if (!options.analysis.empty()) {
-    // Written after the render: whatever would refuse it is found before.
-    std::string why;
-    if (!vesk::tools::OutputFile::Check(options.analysis, why)) throw Failure{kExitFailure, why};
-  }
 
   std::string error;
   MadeEngine made = MakeRenderEngine(options.engine);
