@@ -343,23 +343,28 @@ int OutputFile::LinkUnnamed(const std::string& name) const {
   return linkat(AT_FDCWD, self.c_str(), mFolderFd, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
+bool OutputFile::LinkUnderHiddenName() {
+  for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+    const std::string name = NextHiddenName();
+    if (LinkUnnamed(name) == 0) {
+      mHidden = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
 std::string OutputFile::WritablePath() {
   if (mFd < 0) return {};
   if (ProcAvailable()) return "/proc/self/fd/" + std::to_string(mFd);
   if (mHidden.empty()) {
     // No /proc: the unnamed file takes its hidden name now, and keeps it until the commit.
     SignalsHeld held;
-    for (int attempt = 0; attempt < kMostNameAttempts && mHidden.empty(); ++attempt) {
-      const std::string name = NextHiddenName();
-      if (LinkUnnamed(name) == 0) {
-        mHidden = name;
-        WatchSignals(mFolderFd, mHidden);
-        mWatched = true;
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-    if (mHidden.empty()) return {};
+    if (!LinkUnderHiddenName()) return {};
+    WatchSignals(mFolderFd, mHidden);
+    mWatched = true;
   }
   return Join(mFolder, mHidden);
 }
@@ -379,16 +384,9 @@ bool OutputFile::Commit(std::string& error) {
       if (LinkUnnamed(mName) == 0) placed = true;
       else if (errno != EEXIST) return Fail(error, std::strerror(errno));
     }
-    if (!placed && mHidden.empty()) {
-      // link() cannot replace a file: the unnamed file takes a hidden name, renamed over the old.
-      for (int attempt = 0; attempt < kMostNameAttempts && mHidden.empty(); ++attempt) {
-        const std::string name = NextHiddenName();
-        if (LinkUnnamed(name) == 0) mHidden = name;
-        else if (errno != EEXIST) break;
-      }
-      if (mHidden.empty()) return Fail(error, std::strerror(errno));
-    }
     if (!placed) {
+      // link() cannot replace a file: the unnamed file takes a hidden name, renamed over the old.
+      if (mHidden.empty() && !LinkUnderHiddenName()) return Fail(error, std::strerror(errno));
       if (renameat(mFolderFd, mHidden.c_str(), mFolderFd, mName.c_str()) != 0) return Fail(error, std::strerror(errno));
       mHidden.clear();
     }

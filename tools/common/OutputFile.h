@@ -93,6 +93,8 @@ private:
   bool OpenNamed(std::string& error);
   bool CanNameUnnamed() const;
   int LinkUnnamed(const std::string& name) const;
+  // Links the unnamed file under a fresh hidden name, kept in mHidden; false with errno set.
+  bool LinkUnderHiddenName();
   bool Fail(std::string& error, const std::string& why);
   void StopWatching();
   void Close();
