@@ -114,4 +114,8 @@ private:
 // True when both paths name one existing file (same device and inode, links followed).
 bool SameFile(const std::string& a, const std::string& b);
 
+// The extension of the path's last name in lower case, with its dot (".wav" for "Take.WAV"),
+// which tells the tools what format to write; empty when the name has none.
+std::string LowerCaseExtension(const std::string& path);
+
 }  // namespace vesk::tools

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -216,11 +215,7 @@ const char* DescribeSampleFormat(SampleFormat format) {
 }
 
 bool ContainerFromPath(const std::string& path, Container& container) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string extension = path.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = tools::LowerCaseExtension(path);
   for (const Extension& e : kExtensions) {
     if (extension == e.text) {
       container = e.container;

@@ -16,7 +16,6 @@
 // refused. A name that does not end in .png (any case) is refused, as the picture is PNG only.
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -82,13 +81,10 @@ std::string DefaultResources() {
   return installed;
 }
 
-// Whether the name ends in .png, in any case.
+// Whether the name ends in .png, in any case (".png" alone names no picture).
 bool NamesAPng(const std::string& path) {
   const std::string name = path.substr(path.find_last_of('/') + 1);
-  if (name.size() <= 4) return false;
-  std::string extension = name.substr(name.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".png";
+  return name.size() > 4 && vesk::tools::LowerCaseExtension(name) == ".png";
 }
 
 struct Options {
